@@ -1,0 +1,53 @@
+#include "TShellKKM.h"
+
+#include "fiscal/ECashError.h"
+
+TShellKKM::TShellKKM(const KKMEnvironment &env)
+    : m_env(env), m_noneState(std::make_shared<TNoneKKM::SimState>())
+{
+}
+
+std::unique_ptr<TKPObject> TShellKKM::create(const KKMSettings &settings) const
+{
+    switch (settings.kind) {
+    case 1: // Shtrih-M, "Addin.DrvFR"
+    case 2: // Atol v8, "AddIn.FprnM45"
+    case 3: // Atol v10, "AddIn.Fptr10"
+    case 4: // Atol v10 with JSON receipts, "AddIn.Fptr10"
+        // No driver for these registers is built in yet.
+        throw ECashError(ECashError::driverNotCreated());
+    default:
+        return std::make_unique<TNoneKKM>(settings.passwordValue(), m_env, m_noneState);
+    }
+}
+
+std::unique_ptr<TKPObject> TShellKKM::connect(const KKMSettings &settings,
+                                              const QString &operatorText, QString *error) const
+{
+    return connectDriver(create(settings), settings, operatorText, error);
+}
+
+std::unique_ptr<TKPObject> TShellKKM::connectDriver(std::unique_ptr<TKPObject> driver,
+                                                    const KKMSettings &settings,
+                                                    const QString &operatorText, QString *error)
+{
+    if (error)
+        error->clear();
+    if (!driver)
+        return nullptr;
+    driver->SetTaxSystem(settings.taxSystem);
+    bool connected = false;
+    try {
+        connected = driver->DriverConnect(settings.port, settings.baudRateValue(), operatorText,
+                                          settings.timeout);
+    } catch (const ECashError &e) {
+        // The version 10 drivers raise when the port does not open; the login
+        // treats it as a register that did not connect.
+        if (error)
+            *error = e.message();
+        connected = false;
+    }
+    if (!connected)
+        return nullptr;
+    return driver;
+}
