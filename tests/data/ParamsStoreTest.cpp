@@ -154,7 +154,7 @@ TEST_F(ParamsStoreTest, FirstStartCreatesXmlWithRootOnlyAndTheDatabase)
 
 TEST_F(ParamsStoreTest, ReadOrderCommandLineDatabaseXmlDefault)
 {
-    auto data = openData({QStringLiteral("dbname=/x/y.fdb"), QStringLiteral("NoEqualsSign"),
+    auto data = openData({QStringLiteral("dbuser=FROM_CMD"), QStringLiteral("NoEqualsSign"),
                           QStringLiteral("Empty=")});
     ASSERT_TRUE(data->isConnected());
     ParamsStore &p = data->params();
@@ -168,9 +168,9 @@ TEST_F(ParamsStoreTest, ReadOrderCommandLineDatabaseXmlDefault)
         QStringLiteral("<Контактное_лицо>Иванова</Контактное_лицо>"))));
 
     // The command line wins for the connection items, whatever is stored.
-    p.write(data->paramsItem(), QStringLiteral("DBName"), QStringLiteral("/stored.fdb"));
-    EXPECT_EQ(p.read(data->paramsItem(), QStringLiteral("DBName")), QStringLiteral("/x/y.fdb"));
-    EXPECT_EQ(data->connectionParams().database, QStringLiteral("/x/y.fdb"));
+    p.write(data->paramsItem(), QStringLiteral("DBUser"), QStringLiteral("STORED"));
+    EXPECT_EQ(p.read(data->paramsItem(), QStringLiteral("DBUser")), QStringLiteral("FROM_CMD"));
+    EXPECT_EQ(data->connectionParams().user, QStringLiteral("FROM_CMD"));
     // ...but only for those items, and an empty value does not count.
     p.write(QStringLiteral("Other"), QStringLiteral("DBName"), QStringLiteral("kept"));
     EXPECT_EQ(p.read(QStringLiteral("Other"), QStringLiteral("DBName")), QStringLiteral("kept"));
@@ -185,14 +185,18 @@ TEST_F(ParamsStoreTest, ReadOrderCommandLineDatabaseXmlDefault)
     xml.set(QStringLiteral("Params"), QStringLiteral("Hidden"), QStringLiteral("from xml"));
     ASSERT_TRUE(xml.save(xmlFile()));
     data.reset();
-    data = openData();
+    data = openData({QStringLiteral("dbuser=FROM_CMD")});
+    ASSERT_TRUE(data->isConnected());
     ParamsStore &q = data->params();
     EXPECT_EQ(q.read(QStringLiteral("Params"), QStringLiteral("Hidden")), QStringLiteral("from xml"));
     EXPECT_EQ(q.read(QStringLiteral("Params"), QStringLiteral("Hidden"), {}, true),
               QStringLiteral("from xml"));
+    QString logged;
+    data->setLogger([&](const QString &l) { logged += l; });
     ASSERT_TRUE(data->execSQL(QStringLiteral(
         "INSERT INTO TBL_PROG_PARAMS (ITEM_NAME, PARAM_NAME, VALUE_PARAM) "
-        "VALUES ('Params', 'Hidden', '')")));
+        "VALUES ('Params', 'Hidden', '')")))
+        << logged.toStdString();
     data->Tr().commitRetaining();
     EXPECT_EQ(q.read(QStringLiteral("Params"), QStringLiteral("Hidden"), QStringLiteral("def")),
               QString());

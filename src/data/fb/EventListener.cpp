@@ -133,7 +133,8 @@ void EventListener::cancel()
 
 void EventListener::deliver(const QByteArray &buffer)
 {
-    if (!m_events)
+    // An empty block is the answer to a cancelled request, not an event.
+    if (!m_events || buffer.size() < 2)
         return;
     // The request has fired; it is used up and a new one is queued below.
     m_events->release();
