@@ -125,12 +125,9 @@ struct TestExchangeServer::Impl
             }
             break;
         case Failure::Trickle:
-            res.set_chunked_content_provider(
-                type, [this, body, delay](size_t offset, httplib::DataSink &sink) {
-                    if (offset >= size_t(body.size())) {
-                        sink.done();
-                        return true;
-                    }
+            res.set_content_provider(
+                size_t(body.size()), type,
+                [this, body, delay](size_t offset, size_t, httplib::DataSink &sink) {
                     if (!pause(delay))
                         return false;
                     return sink.write(body.constData() + offset, 1);
