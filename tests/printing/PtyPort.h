@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// A pseudo-terminal standing in for a serial port: the program opens the
+// slave side by its path, the test reads what reaches the master side.
+class PtyPort
+{
+public:
+    PtyPort();
+    ~PtyPort();
+
+    PtyPort(const PtyPort &) = delete;
+    PtyPort &operator=(const PtyPort &) = delete;
+
+    bool isValid() const { return m_master >= 0; }
+    const QString &path() const { return m_path; }
+    // Everything written to the port since the last call.
+    QByteArray take();
+    // Pulls the port away, as an unplugged device would be.
+    void unplug();
+
+private:
+    int m_master = -1;
+    int m_slave = -1;
+    QString m_path;
+};
