@@ -1,6 +1,8 @@
 #include "TShellKKM.h"
 
 #include "fiscal/ECashError.h"
+#include "fiscal/TAtolFRV9.h"
+#include "fiscal/TAtol_FFD_1_2.h"
 
 TShellKKM::TShellKKM(const KKMEnvironment &env)
     : m_env(env), m_noneState(std::make_shared<TNoneKKM::SimState>())
@@ -12,10 +14,12 @@ std::unique_ptr<TKPObject> TShellKKM::create(const KKMSettings &settings) const
     switch (settings.kind) {
     case 1: // Shtrih-M, "Addin.DrvFR"
     case 2: // Atol v8, "AddIn.FprnM45"
-    case 3: // Atol v10, "AddIn.Fptr10"
-    case 4: // Atol v10 with JSON receipts, "AddIn.Fptr10"
         // No driver for these registers is built in yet.
         throw ECashError(ECashError::driverNotCreated());
+    case 3: // Atol v10, "AddIn.Fptr10"
+        return std::make_unique<TAtolFRV9>(settings.passwordValue(), m_env);
+    case 4: // Atol v10 with JSON receipts, "AddIn.Fptr10"
+        return std::make_unique<TAtol_FFD_1_2>(settings.passwordValue(), m_env);
     default:
         return std::make_unique<TNoneKKM>(settings.passwordValue(), m_env, m_noneState);
     }
