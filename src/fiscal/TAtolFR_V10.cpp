@@ -122,7 +122,7 @@ QString TAtolFR_V10::eanNomenclature(const QString &ean)
     if (ean.size() != 13)
         return QString();
     for (const QChar c : ean) {
-        if (!c.isDigit() || c.unicode() > '9')
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return QString();
     }
     const QString digits = QStringLiteral("450D") +

@@ -108,6 +108,21 @@ TEST(Fptr10Sim, ConstantsByNameAndUnknownNamesRaise)
     EXPECT_THROW(r.sim->constant(QStringLiteral("LIBFPTR_PARAM_NO_SUCH")), ComponentError);
 }
 
+TEST(Fptr10Sim, RegisteredUnderItsProgrammaticId)
+{
+    SettableClock clock;
+    TempDir dir;
+    ComponentFactory factory;
+    Fptr10Sim::registerIn(factory, clock, dir.path());
+    const auto first = factory.createAs<IFptr10>(QStringLiteral("AddIn.Fptr10"));
+    ASSERT_NE(first, nullptr);
+    auto *sim = dynamic_cast<Fptr10Sim *>(first.get());
+    ASSERT_NE(sim, nullptr);
+    EXPECT_EQ(sim->journal().path(), dir.file(QStringLiteral("atol10-journal.jsonl")));
+    // Each creation is a new component over the same register files.
+    EXPECT_NE(factory.createAs<IFptr10>(QStringLiteral("AddIn.Fptr10")), nullptr);
+}
+
 TEST(Fptr10Sim, PortFailuresAndClosedConnection)
 {
     SettableClock clock;
