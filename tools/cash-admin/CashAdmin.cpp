@@ -1,0 +1,148 @@
+#include "CashAdmin.h"
+
+#include "DemoData.h"
+#include "data/SchemaUpgrader.h"
+#include "data/fb/Fb.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTextStream>
+
+CashAdmin::CashAdmin(QTextStream &out, QTextStream &err, const QDate &today)
+    : m_out(out), m_err(err), m_today(today)
+{
+}
+
+int CashAdmin::run(const QStringList &args)
+{
+    if (args.size() == 2 && args[0] == QLatin1String("create-db"))
+        return createDb(args[1]);
+    if (args.size() == 2 && args[0] == QLatin1String("recalc"))
+        return recalc(args[1]);
+    if (args.size() >= 2 && args[0] == QLatin1String("demo-data")) {
+        int lots = DefaultLots;
+        if (args.size() == 4 && args[2] == QLatin1String("--lots")) {
+            bool ok = false;
+            lots = args[3].toInt(&ok);
+            if (!ok || lots < 1 || lots > 10000000) {
+                m_err << QStringLiteral("Неверное количество партий: \"%1\" (нужно целое число "
+                                        "от 1 до 10000000).")
+                             .arg(args[3])
+                      << Qt::endl;
+                return 2;
+            }
+        } else if (args.size() != 2) {
+            return usage();
+        }
+        return demoData(args[1], lots);
+    }
+    return usage();
+}
+
+int CashAdmin::usage()
+{
+    m_err << QStringLiteral("Использование:\n"
+                            "  cash-admin create-db ПУТЬ\n"
+                            "  cash-admin demo-data ПУТЬ [--lots N]\n"
+                            "  cash-admin recalc ПУТЬ")
+          << Qt::endl;
+    return 2;
+}
+
+fb::ConnectParams CashAdmin::params(const QString &path) const
+{
+    fb::ConnectParams p;
+    p.database = path;
+    const QString user = qEnvironmentVariable("ISC_USER");
+    if (!user.isEmpty())
+        p.user = user;
+    // an empty password lets the client library take ISC_PASSWORD itself
+    return p;
+}
+
+int CashAdmin::createDb(const QString &path)
+{
+    if (QFileInfo::exists(path)) {
+        m_err << QStringLiteral("Файл базы данных уже существует: %1").arg(path) << Qt::endl;
+        return 1;
+    }
+    try {
+        fb::Attachment att = fb::Attachment::create(params(path));
+        SchemaUpgrader::upgrade(att);
+        m_out << QStringLiteral("База данных создана: %1 (версия %2)")
+                     .arg(path)
+                     .arg(SchemaUpgrader::currentVersion(att))
+              << Qt::endl;
+        return 0;
+    } catch (const fb::Error &e) {
+        m_err << QStringLiteral("Не удалось создать базу данных %1: %2").arg(path, e.text())
+              << Qt::endl;
+        return 1;
+    }
+}
+
+int CashAdmin::demoData(const QString &path, int lots)
+{
+    try {
+        fb::Attachment att = fb::Attachment::attach(params(path));
+        SchemaUpgrader::upgrade(att);
+        {
+            fb::Transaction tr = att.startTransaction();
+            fb::Statement used(
+                att, tr,
+                QStringLiteral("SELECT (SELECT COUNT(*) FROM TBL_USERS) + "
+                               "(SELECT COUNT(*) FROM TBL_PRIHOD_DOC) + "
+                               "(SELECT COUNT(*) FROM TBL_CHECK) FROM RDB$DATABASE"));
+            if (used.next() && used.row().toInt64(0) > 0) {
+                m_err << QStringLiteral("База данных %1 уже содержит данные: демонстрационные "
+                                        "данные записываются только в пустую базу.")
+                             .arg(path)
+                      << Qt::endl;
+                return 1;
+            }
+        }
+        QElapsedTimer timer;
+        timer.start();
+        DemoData demo(att, m_today);
+        const DemoData::Summary s =
+            demo.generate(lots, [this](const QString &step) { m_out << step << Qt::endl; });
+        m_out << QStringLiteral(
+                     "Демонстрационные данные записаны за %1 с: накладных %2, партий %3, "
+                     "частей упаковок %4, кодов маркировки %5, чеков %6.")
+                     .arg(timer.elapsed() / 1000.0, 0, 'f', 1)
+                     .arg(s.documents)
+                     .arg(s.lots)
+                     .arg(s.partLots)
+                     .arg(s.codes)
+                     .arg(s.checks)
+              << Qt::endl;
+        return 0;
+    } catch (const fb::Error &e) {
+        m_err << QStringLiteral("Ошибка базы данных %1: %2").arg(path, e.text()) << Qt::endl;
+        return 1;
+    }
+}
+
+int CashAdmin::recalc(const QString &path)
+{
+    try {
+        fb::Attachment att = fb::Attachment::attach(params(path));
+        fb::Transaction tr = att.startTransaction();
+        fb::Statement st(att, tr,
+                         QStringLiteral("SELECT CUR_POSITION, COUNT_POSITION FROM RECALC_BALANCE"));
+        int done = 0;
+        while (st.next()) {
+            done = st.row().toInt(0);
+            const int total = st.row().toInt(1);
+            if (done % 100000 == 0)
+                m_out << QStringLiteral("Пересчет остатков: %1 из %2").arg(done).arg(total)
+                      << Qt::endl;
+        }
+        tr.commit();
+        m_out << QStringLiteral("Остатки пересчитаны: позиций %1.").arg(done) << Qt::endl;
+        return 0;
+    } catch (const fb::Error &e) {
+        m_err << QStringLiteral("Ошибка пересчета остатков %1: %2").arg(path, e.text()) << Qt::endl;
+        return 1;
+    }
+}

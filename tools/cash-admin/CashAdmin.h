@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+class QTextStream;
+
+namespace fb {
+struct ConnectParams;
+}
+
+// The administration commands of cash-admin:
+//   create-db PATH                a new database with the current schema
+//   demo-data PATH [--lots N]     a demo pharmacy in an empty database
+//   recalc PATH                   recalculates every batch balance
+// PATH is a local file or "host:path" / "host/port:path" on a Firebird
+// server; the server's user and password come from ISC_USER and ISC_PASSWORD.
+class CashAdmin
+{
+public:
+    CashAdmin(QTextStream &out, QTextStream &err, const QDate &today);
+
+    // `args` without the program name. Returns the process exit code:
+    // 0 done, 1 failed, 2 wrong command line.
+    int run(const QStringList &args);
+
+    static constexpr int DefaultLots = 300;
+
+private:
+    int createDb(const QString &path);
+    int demoData(const QString &path, int lots);
+    int recalc(const QString &path);
+    int usage();
+    fb::ConnectParams params(const QString &path) const;
+
+    QTextStream &m_out;
+    QTextStream &m_err;
+    QDate m_today;
+};
