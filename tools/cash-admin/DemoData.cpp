@@ -86,24 +86,59 @@ DemoData::Summary DemoData::generate(int lots, const std::function<void(const QS
         if (progress)
             progress(text);
     };
+    m_summary = {};
+    {
+        fb::Transaction tr = m_att.startTransaction();
+        m_tr = &tr;
+        say(QStringLiteral("Справочники"));
+        writeReference();
+        writeGoods();
+        planLots(lots);
+        tr.commit();
+    }
+    // The lookup indexes of batches and codes are built once after the bulk
+    // load, which is far quicker than growing them row by row.
+    setLookupIndexesActive(false);
+    try {
+        fb::Transaction tr = m_att.startTransaction();
+        m_tr = &tr;
+        m_pending = 0;
+        writeDocuments(progress);
+        tr.commit();
+    } catch (...) {
+        m_tr = nullptr;
+        setLookupIndexesActive(true);
+        throw;
+    }
+    say(QStringLiteral("Индексы"));
+    setLookupIndexesActive(true);
+
     fb::Transaction tr = m_att.startTransaction();
     m_tr = &tr;
-    m_summary = {};
-    say(QStringLiteral("Справочники"));
-    writeReference();
-    writeGoods();
-    planLots(lots);
-    writeDocuments(progress);
-    writePacking();
-    tr.commit();
-    tr = m_att.startTransaction();
     m_pending = 0;
+    writePacking();
     const int checks = std::clamp(lots / 10, 40, 60000);
     writeChecks(checks, progress);
     writeRegisterDocuments();
     tr.commit();
     m_tr = nullptr;
     return m_summary;
+}
+
+void DemoData::setLookupIndexesActive(bool active)
+{
+    static const char *const indexes[] = {
+        "IDX_PRIHOD_DOC_LINES_EAN13",     "IDX_PRIHOD_DOC_LINES_EAN13_RES",
+        "IDX_PRIHOD_DOC_LINES_EAN13_INT", "IDX_PRIHOD_DOC_LINES_GTIN",
+        "IDX_PRIHOD_DOC_LINES_GOODS",     "IDX_PRIHOD_DOC_LINES_HIST_PR",
+        "IDX_PRIHOD_DOC_LINES_HIST_PR_D", "IDX_PRIHOD_DOC_LINES_HISTORY",
+        "IDX_TBL_HONEST_SIGN_CODE",       "IDX_TBL_HONEST_SIGN_GTIN_SN",
+    };
+    for (const char *index : indexes) {
+        m_att.executeImmediate(QStringLiteral("ALTER INDEX %1 %2")
+                                   .arg(QLatin1String(index), active ? QStringLiteral("ACTIVE")
+                                                                     : QStringLiteral("INACTIVE")));
+    }
 }
 
 void DemoData::writeReference()
@@ -457,7 +492,7 @@ void DemoData::planLots(int lots)
             const Goods &g = m_goods[lot.goods];
             const DemoDrug &drug = drugs[g.drug];
             lot.maker = g.makers[random(0, g.makerCount - 1)];
-            lot.marked = drug.marked && chance(50);
+            lot.marked = drug.marked && chance(15);
             lot.qty = lot.marked ? random(1, 5) : (chance(70) ? random(1, 10) : random(11, 40));
             lot.balance = lot.qty;
             lot.fasovka = drug.parts > 1 && g.pack > 1 ? drug.parts : 1;

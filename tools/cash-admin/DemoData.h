@@ -67,6 +67,7 @@ private:
     bool chance(int percent);
     int reserveIds(const char *generator, int count);
     void commitStep();
+    void setLookupIndexesActive(bool active);
 
     void writeReference();
     void writeGoods();
