@@ -48,7 +48,6 @@ stop() {
         done
         rm -f "$STATE_DIR/pid"
     fi
-    pkill -x firebird 2>/dev/null || true
 }
 
 case "${1:-}" in

@@ -135,7 +135,6 @@ void TmdData::DataModuleCreate(const std::function<void(const QString &)> &splas
     try {
         connect(true);
         readDatabaseVersion();
-        log(QStringLiteral("Версия БД - %1").arg(m_version));
     } catch (const fb::Error &) {
     }
     m_computerName = m_computerName.left(50);

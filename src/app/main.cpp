@@ -1,0 +1,44 @@
+#include "AppContext.h"
+#include "MessageBoxPrompt.h"
+#include "QuitOnSignal.h"
+#include "SingleInstance.h"
+#include "TfrmMain.h"
+#include "common/Clock.h"
+#include "common/ProgramFolder.h"
+#include "common/Prompt.h"
+#include "data/TmdData.h"
+#include "data/WorkLog.h"
+
+#include <QApplication>
+
+#include <chrono>
+#include <thread>
+
+int main(int argc, char **argv)
+{
+    // Give a program that is just closing the moment to let go of its lock.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    SingleInstance instance;
+    if (!instance.tryAcquire())
+        return 0;
+
+    // Before any thread starts: every thread inherits the blocked signals.
+    QuitOnSignal quitOnSignal;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(Prompt::applicationTitle());
+    QApplication::setApplicationDisplayName(Prompt::applicationTitle());
+
+    MessageBoxPrompt prompt;
+    SystemClock clock;
+    // Every argument is a "name=value" line for the parameters store.
+    const QStringList commandLine = QApplication::arguments().mid(1);
+    AppContext ctx(prompt, clock, ProgramFolder::path(), commandLine,
+                   TmdData::localComputerName());
+    TfrmMain frmMain(ctx);
+    prompt.setParent(&frmMain);
+    frmMain.FormCreate();
+    frmMain.showMaximized();
+    const int rc = app.exec();
+    ctx.log().flush();
+    return rc;
+}
