@@ -2,15 +2,44 @@
 
 #include "data/TmdData.h"
 #include "data/WorkLog.h"
+#include "fiscal/Delay.h"
+#include "fiscal/KKMEnvironment.h"
 #include "fiscal/TKPObject.h"
+#include "fiscal/TShellKKM.h"
+#include "fiscal/Workplace.h"
+#include "fiscal/components/ComponentFactory.h"
+#include "fiscal/sim/Fptr10Sim.h"
+#include "fiscal/sim/Fptr10SimDialog.h"
+#include "terminals/sim/SberbankSimulator.h"
 
 #include <QDir>
+
+namespace {
+
+class ComputerWorkplace : public Workplace
+{
+public:
+    explicit ComputerWorkplace(QString name) : m_name(std::move(name)) {}
+    QString computerName() const override { return m_name; }
+    int workplaceKey() const override { return TmdData::computeWorkplaceKey(); }
+
+private:
+    QString m_name;
+};
+
+} // namespace
 
 AppContext::AppContext(Prompt &prompt, const Clock &clock, QString programFolder,
                        QStringList commandLine, QString computerName)
     : m_prompt(prompt), m_clock(clock), m_programFolder(std::move(programFolder)),
-      m_commandLine(std::move(commandLine)), m_computerName(computerName.left(50))
-{}
+      m_commandLine(std::move(commandLine)), m_computerName(computerName.left(50)),
+      m_components(std::make_unique<ComponentFactory>()),
+      m_delay(std::make_unique<SystemDelay>()),
+      m_workplace(std::make_unique<ComputerWorkplace>(m_computerName))
+{
+    m_kkmFactory = std::make_unique<TShellKKM>(
+        KKMEnvironment{*m_components, m_prompt, m_clock, *m_delay, *m_workplace});
+}
 
 AppContext::~AppContext()
 {
@@ -41,4 +70,10 @@ void AppContext::createLog()
 void AppContext::setKkm(std::unique_ptr<TKPObject> kkm)
 {
     m_kkm = std::move(kkm);
+}
+
+void AppContext::registerSimulators()
+{
+    Fptr10Sim::registerIn(*m_components, m_clock, m_programFolder, Fptr10SimDialog::editor());
+    SberbankSimulator::registerIn(*m_components, std::make_shared<SberbankSimulator::State>());
 }

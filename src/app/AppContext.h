@@ -6,9 +6,13 @@
 #include <memory>
 
 class Clock;
+class ComponentFactory;
+class Delay;
 class Prompt;
 class TKPObject;
+class TShellKKM;
 class TmdData;
+class Workplace;
 class WorkLog;
 
 // What the whole program shares, made once in main() and passed by
@@ -39,6 +43,12 @@ public:
     // The register driver: made and connected at each login, none when logged out.
     TKPObject *kkm() const { return m_kkm.get(); }
     void setKkm(std::unique_ptr<TKPObject> kkm);
+    // The vendor components by programmatic id, and the register driver
+    // factory over them.
+    ComponentFactory &components() const { return *m_components; }
+    TShellKKM &kkmFactory() const { return *m_kkmFactory; }
+    // Registers the register and bank terminal simulators under the vendors' ids.
+    void registerSimulators();
 
 private:
     Prompt &m_prompt;
@@ -48,5 +58,9 @@ private:
     QString m_computerName;
     std::unique_ptr<TmdData> m_data;
     std::unique_ptr<WorkLog> m_log;
+    std::unique_ptr<ComponentFactory> m_components;
+    std::unique_ptr<Delay> m_delay;
+    std::unique_ptr<Workplace> m_workplace;
+    std::unique_ptr<TShellKKM> m_kkmFactory;
     std::unique_ptr<TKPObject> m_kkm;
 };

@@ -34,6 +34,7 @@ int main(int argc, char **argv)
     const QStringList commandLine = QApplication::arguments().mid(1);
     AppContext ctx(prompt, clock, ProgramFolder::path(), commandLine,
                    TmdData::localComputerName());
+    ctx.registerSimulators();
     TfrmMain frmMain(ctx);
     prompt.setParent(&frmMain);
     frmMain.FormCreate();
