@@ -10,6 +10,7 @@
 #include "data/WorkLog.h"
 
 #include <QApplication>
+#include <QScreen>
 
 #include <chrono>
 #include <thread>
@@ -38,6 +39,9 @@ int main(int argc, char **argv)
     TfrmMain frmMain(ctx);
     prompt.setParent(&frmMain);
     frmMain.FormCreate();
+    // Without a window manager "maximised" means nothing: take the screen.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        frmMain.setGeometry(screen->availableGeometry());
     frmMain.showMaximized();
     const int rc = app.exec();
     ctx.log().flush();

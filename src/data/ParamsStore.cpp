@@ -101,3 +101,20 @@ void ParamsStore::write(const QString &item, const QString &param, const QString
     m_xml.set(i, p, value);
     m_xml.save(m_xmlFileName);
 }
+
+void ParamsStore::writeColumnRecord(const QString &windowClass, const QString &grid,
+                                   const GridRecord &record)
+{
+    const QString item = windowClass + QLatin1Char('_') + grid;
+    auto flag = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
+    for (const GridColumn &c : record.columns) {
+        write(item, c.fieldName + QStringLiteral("_Index"), QString::number(c.index));
+        write(item, c.fieldName + QStringLiteral("_Visible"), flag(c.visible));
+        write(item, c.fieldName + QStringLiteral("_Width"), QString::number(c.width));
+    }
+    write(item, QStringLiteral("FontName"), record.fontName);
+    write(item, QStringLiteral("FontSize"), QString::number(record.fontSize));
+    write(item, QStringLiteral("FontBold"), flag(record.fontBold));
+    write(item, QStringLiteral("FontItalic"), flag(record.fontItalic));
+    write(item, QStringLiteral("DoubleHeight"), flag(record.rowHeight >= 5));
+}

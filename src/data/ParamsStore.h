@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace fb {
 class Attachment;
 class Transaction;
@@ -31,6 +33,28 @@ public:
     QString read(const QString &item, const QString &param, const QString &defaultValue = {},
                  bool xmlOnly = false) const;
     void write(const QString &item, const QString &param, const QString &value);
+
+    // The older per-column record of a grid (kept for the outgoing invoice
+    // window): "<field>_Index", "_Visible", "_Width" per column, then the font
+    // and row height, under the item "<window class>_<grid>".
+    struct GridColumn
+    {
+        QString fieldName;
+        int index = 0;
+        bool visible = true;
+        int width = 0;
+    };
+    struct GridRecord
+    {
+        std::vector<GridColumn> columns;
+        QString fontName;
+        int fontSize = 0;
+        bool fontBold = false;
+        bool fontItalic = false;
+        int rowHeight = 0; // "DoubleHeight" is "1" from 5 up
+    };
+    void writeColumnRecord(const QString &windowClass, const QString &grid,
+                           const GridRecord &record);
 
     QString xmlFileName() const { return m_xmlFileName; }
     const QString &computerName() const { return m_computerName; }

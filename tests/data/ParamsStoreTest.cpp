@@ -219,6 +219,31 @@ TEST_F(ParamsStoreTest, BakHoldsThePreviousFileAfterTwoWrites)
     EXPECT_TRUE(readFile(xmlFile()).contains("<A>2</A>"));
 }
 
+TEST_F(ParamsStoreTest, ColumnRecordWritesEveryColumnAndTheFont)
+{
+    ParamsStore p(xmlFile(), {}, QStringLiteral("KASSA1"));
+    p.openXml();
+    ParamsStore::GridRecord r;
+    r.columns = {{QStringLiteral("TRADE_NAME"), 0, true, 250}, {QStringLiteral("QNT"), 1, false, 60}};
+    r.fontName = QStringLiteral("Tahoma");
+    r.fontSize = 10;
+    r.fontBold = true;
+    r.rowHeight = 4;
+    p.writeColumnRecord(QStringLiteral("TfrmRashodNaklad"), QStringLiteral("DBGridEh1"), r);
+    const QString item = QStringLiteral("TfrmRashodNaklad_DBGridEh1");
+    const std::pair<const char *, const char *> expected[] = {
+        {"TRADE_NAME_Index", "0"}, {"TRADE_NAME_Visible", "1"}, {"TRADE_NAME_Width", "250"},
+        {"QNT_Index", "1"},        {"QNT_Visible", "0"},        {"QNT_Width", "60"},
+        {"FontName", "Tahoma"},    {"FontSize", "10"},          {"FontBold", "1"},
+        {"FontItalic", "0"},       {"DoubleHeight", "0"},
+    };
+    for (const auto &[param, value] : expected)
+        EXPECT_EQ(p.read(item, QString::fromLatin1(param)), QString::fromLatin1(value)) << param;
+    r.rowHeight = 5;
+    p.writeColumnRecord(QStringLiteral("TfrmRashodNaklad"), QStringLiteral("DBGridEh1"), r);
+    EXPECT_EQ(p.read(item, QStringLiteral("DoubleHeight")), QStringLiteral("1"));
+}
+
 TEST_F(ParamsStoreTest, BrokenXmlGivesDefaultsAndSurvivesAsBak)
 {
     const QByteArray broken("<?xml version=\"1.0\"?><not closed");
