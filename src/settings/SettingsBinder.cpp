@@ -1,0 +1,89 @@
+#include "SettingsBinder.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QSpinBox>
+
+void SettingsBinder::bind(QCheckBox *box, bool &member)
+{
+    connect(box, &QCheckBox::toggled, this, [this, &member](bool on) {
+        member = on;
+        emit changed();
+    });
+    m_refreshers.push_back([box, &member] {
+        const QSignalBlocker block(box);
+        box->setChecked(member);
+    });
+}
+
+void SettingsBinder::bind(QLineEdit *edit, QString &member)
+{
+    connect(edit, &QLineEdit::textChanged, this, [this, &member](const QString &text) {
+        member = text;
+        emit changed();
+    });
+    m_refreshers.push_back([edit, &member] {
+        const QSignalBlocker block(edit);
+        edit->setText(member);
+        // A field with a length limit keeps only what it shows.
+        member = edit->text();
+    });
+}
+
+void SettingsBinder::bind(QSpinBox *spin, int &member)
+{
+    connect(spin, &QSpinBox::valueChanged, this, [this, &member](int value) {
+        member = value;
+        emit changed();
+    });
+    m_refreshers.push_back([spin, &member] {
+        const QSignalBlocker block(spin);
+        spin->setValue(member);
+        member = spin->value();
+    });
+}
+
+void SettingsBinder::bind(QDateEdit *edit, QDate &member)
+{
+    connect(edit, &QDateEdit::dateChanged, this, [this, &member](const QDate &date) {
+        member = date;
+        emit changed();
+    });
+    m_refreshers.push_back([edit, &member] {
+        const QSignalBlocker block(edit);
+        edit->setDate(member);
+    });
+}
+
+void SettingsBinder::bindIndex(QComboBox *combo, int &member)
+{
+    connect(combo, &QComboBox::currentIndexChanged, this, [this, &member](int index) {
+        member = index;
+        emit changed();
+    });
+    m_refreshers.push_back([combo, &member] {
+        const QSignalBlocker block(combo);
+        combo->setCurrentIndex(member >= 0 && member < combo->count() ? member : -1);
+    });
+}
+
+void SettingsBinder::bindText(QComboBox *combo, QString &member)
+{
+    connect(combo, &QComboBox::currentIndexChanged, this, [this, combo, &member](int index) {
+        member = index >= 0 ? combo->itemText(index) : QString();
+        emit changed();
+    });
+    m_refreshers.push_back([combo, &member] {
+        const QSignalBlocker block(combo);
+        combo->setCurrentIndex(combo->findText(member, Qt::MatchExactly));
+    });
+}
+
+void SettingsBinder::refresh()
+{
+    for (const auto &r : m_refreshers)
+        r();
+}

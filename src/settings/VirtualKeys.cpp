@@ -1,0 +1,105 @@
+#include "VirtualKeys.h"
+
+#include "HotKeys.h"
+
+#include <QKeyEvent>
+
+namespace VirtualKeys {
+
+namespace {
+
+struct Pair
+{
+    int qt;
+    int vk;
+};
+
+const Pair kKeys[] = {
+    {Qt::Key_Backspace, 0x08}, {Qt::Key_Tab, 0x09},      {Qt::Key_Backtab, 0x09},
+    {Qt::Key_Return, 0x0D},    {Qt::Key_Enter, 0x0D},    {Qt::Key_Pause, 0x13},
+    {Qt::Key_Escape, 0x1B},    {Qt::Key_Space, 0x20},    {Qt::Key_PageUp, 0x21},
+    {Qt::Key_PageDown, 0x22},  {Qt::Key_End, 0x23},      {Qt::Key_Home, 0x24},
+    {Qt::Key_Left, 0x25},      {Qt::Key_Up, 0x26},       {Qt::Key_Right, 0x27},
+    {Qt::Key_Down, 0x28},      {Qt::Key_Print, 0x2C},    {Qt::Key_Insert, 0x2D},
+    {Qt::Key_Delete, 0x2E},    {Qt::Key_Semicolon, 0xBA}, {Qt::Key_Colon, 0xBA},
+    {Qt::Key_Equal, 0xBB},     {Qt::Key_Plus, 0xBB},     {Qt::Key_Comma, 0xBC},
+    {Qt::Key_Less, 0xBC},      {Qt::Key_Minus, 0xBD},    {Qt::Key_Underscore, 0xBD},
+    {Qt::Key_Period, 0xBE},    {Qt::Key_Greater, 0xBE},  {Qt::Key_Slash, 0xBF},
+    {Qt::Key_Question, 0xBF},  {Qt::Key_QuoteLeft, 0xC0}, {Qt::Key_AsciiTilde, 0xC0},
+    {Qt::Key_BracketLeft, 0xDB}, {Qt::Key_BraceLeft, 0xDB}, {Qt::Key_Backslash, 0xDC},
+    {Qt::Key_Bar, 0xDC},       {Qt::Key_BracketRight, 0xDD}, {Qt::Key_BraceRight, 0xDD},
+    {Qt::Key_Apostrophe, 0xDE}, {Qt::Key_QuoteDbl, 0xDE},
+    // Shifted digits of the US layout.
+    {Qt::Key_Exclam, '1'},     {Qt::Key_At, '2'},        {Qt::Key_NumberSign, '3'},
+    {Qt::Key_Dollar, '4'},     {Qt::Key_Percent, '5'},   {Qt::Key_AsciiCircum, '6'},
+    {Qt::Key_Ampersand, '7'},  {Qt::Key_Asterisk, '8'},  {Qt::Key_ParenLeft, '9'},
+    {Qt::Key_ParenRight, '0'},
+};
+
+const Pair kKeypad[] = {
+    {Qt::Key_Asterisk, 0x6A}, {Qt::Key_Plus, 0x6B}, {Qt::Key_Minus, 0x6D},
+    {Qt::Key_Period, 0x6E},   {Qt::Key_Comma, 0x6E}, {Qt::Key_Slash, 0x6F},
+};
+
+} // namespace
+
+int fromQtKey(int qtKey, bool keypad)
+{
+    if (keypad) {
+        if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
+            return 0x60 + (qtKey - Qt::Key_0);
+        for (const Pair &p : kKeypad) {
+            if (p.qt == qtKey)
+                return p.vk;
+        }
+    }
+    if ((qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z))
+        return qtKey; // the same codes
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
+        return 0x70 + (qtKey - Qt::Key_F1);
+    for (const Pair &p : kKeys) {
+        if (p.qt == qtKey)
+            return p.vk;
+    }
+    return 0;
+}
+
+int toQtKey(int virtualKey)
+{
+    if ((virtualKey >= '0' && virtualKey <= '9') || (virtualKey >= 'A' && virtualKey <= 'Z'))
+        return virtualKey;
+    if (virtualKey >= 0x70 && virtualKey <= 0x87)
+        return Qt::Key_F1 + (virtualKey - 0x70);
+    if (virtualKey >= 0x60 && virtualKey <= 0x69)
+        return Qt::Key_0 + (virtualKey - 0x60);
+    for (const Pair &p : kKeypad) {
+        if (p.vk == virtualKey)
+            return p.qt;
+    }
+    for (const Pair &p : kKeys) {
+        if (p.vk == virtualKey)
+            return p.qt;
+    }
+    return 0;
+}
+
+int shortcutOf(const QKeyEvent &event)
+{
+    const int key = event.key();
+    if (key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Shift
+        || key == Qt::Key_Meta || key == Qt::Key_AltGr)
+        return 0;
+    const int vk = fromQtKey(key, event.modifiers() & Qt::KeypadModifier);
+    if (vk == 0)
+        return 0;
+    int shortcut = vk;
+    if (event.modifiers() & Qt::ControlModifier)
+        shortcut |= HotKeys::Ctrl;
+    if (event.modifiers() & Qt::AltModifier)
+        shortcut |= HotKeys::Alt;
+    if (event.modifiers() & Qt::ShiftModifier)
+        shortcut |= HotKeys::Shift;
+    return shortcut;
+}
+
+} // namespace VirtualKeys
