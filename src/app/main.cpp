@@ -1,6 +1,7 @@
 #include "AppContext.h"
 #include "MessageBoxPrompt.h"
 #include "QuitOnSignal.h"
+#include "SettingsSetup.h"
 #include "SingleInstance.h"
 #include "TfrmMain.h"
 #include "common/Clock.h"
@@ -36,7 +37,10 @@ int main(int argc, char **argv)
     AppContext ctx(prompt, clock, ProgramFolder::path(), commandLine,
                    TmdData::localComputerName());
     ctx.registerSimulators();
+    // Made before the main window, which owns the settings window that uses it.
+    SettingsSetup settingsSetup(ctx);
     TfrmMain frmMain(ctx);
+    frmMain.setSettingsFactory([&] { return settingsSetup.create(frmMain); });
     prompt.setParent(&frmMain);
     frmMain.FormCreate();
     // Without a window manager "maximised" means nothing: take the screen.

@@ -45,7 +45,9 @@ protected:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedChannels);
-        p->start(QStringLiteral(CASH_EXECUTABLE), {});
+        // A tax system other than the default ЕНВД: the settings load would
+        // otherwise stop the start at its warning, waiting for a person.
+        p->start(QStringLiteral(CASH_EXECUTABLE), {QStringLiteral("Налогообложение=1")});
         p->waitForStarted(10000);
         return p;
     }
