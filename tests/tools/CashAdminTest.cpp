@@ -1,6 +1,7 @@
 #include "CashAdmin.h"
 #include "DemoData.h"
 #include "data/fb/Fb.h"
+#include "settings/PasswordHasher.h"
 #include "support/TempDir.h"
 
 #include <QFile>
@@ -239,8 +240,8 @@ TEST_F(DemoDatabase, HoldsABelievablePharmacy)
         {"one default storage among the local ones",
          "SELECT COUNT(*) FROM TBL_TORG_POINTS WHERE LOCALE_STORAGE = 1 AND DEFAULT_STORAGE = 1", 1,
          1},
-        {"users with the documented passwords",
-         "SELECT COUNT(*) FROM TBL_USERS WHERE PASSWD IN ('admin', '1111', '2222', '3333') "
+        {"sellers with hashed passwords",
+         "SELECT COUNT(*) FROM TBL_USERS WHERE PASSWD STARTING WITH '{argon2id}' "
          "AND EN_CHECK_VIEW = 1 AND EN_ASSORTIMENT_VIEW = 1 AND WITH_KKM_PAY = 1",
          4, 4},
         {"an administrator", "SELECT COUNT(*) FROM TBL_USERS WHERE EN_CONFIG_EDIT = 1", 1, 1},
@@ -316,6 +317,16 @@ TEST_F(DemoDatabase, HoldsABelievablePharmacy)
         const int n = count(att, QString::fromUtf8(e.sql));
         EXPECT_GE(n, e.min) << e.what;
         EXPECT_LE(n, e.max) << e.what;
+    }
+    // Each documented password is the hash of exactly one user.
+    const PasswordHasher hasher;
+    for (const char *password : {"admin", "1111", "2222", "3333"}) {
+        fb::Transaction tr = att.startTransaction();
+        fb::Statement users(att, tr,
+                            QStringLiteral("SELECT COUNT(*) FROM TBL_USERS WHERE PASSWD = :P"));
+        users.bind("P", hasher.hash(att, QString::fromLatin1(password)));
+        ASSERT_TRUE(users.next());
+        EXPECT_EQ(users.row().toInt(0), 1) << password;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "DemoCatalog.h"
 #include "data/fb/Fb.h"
+#include "settings/PasswordHasher.h"
 
 #include <QTime>
 
@@ -179,10 +180,13 @@ void DemoData::writeReference()
             "EN_NAKLAD_EDIT, EN_ASSORTIMENT_VIEW, WITH_KKM_PAY, WITHOUT_KKM_PAY, ENABLED) "
             "VALUES (:ID, :NAME, :PASSWD, :FUNC, 1, 1, :DOCS, :DOCS, :ADMIN, :ADMIN, :DOCS, :DOCS, "
             ":ADMIN, :ADMIN, :DOCS, :DOCS, 1, 1, :DOCS, 1)"));
+    // The passwords are stored as the program stores them: hashed.
+    const PasswordHasher hasher;
     const char *const passwords[] = {"admin", "1111", "2222", "3333"};
     const auto staff = DemoCatalog::staff();
     for (size_t i = 0; i < staff.size(); ++i) {
-        users.bind("ID", int(i + 1)).bind("NAME", staff[i].name).bind("PASSWD", passwords[i]);
+        users.bind("ID", int(i + 1)).bind("NAME", staff[i].name);
+        users.bind("PASSWD", hasher.hash(m_att, QString::fromLatin1(passwords[i])));
         users.bind("FUNC", staff[i].function).bind("ADMIN", i == 0 ? 1 : 0);
         users.bind("DOCS", i <= 1 ? 1 : 0).execute();
     }
