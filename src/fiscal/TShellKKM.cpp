@@ -1,8 +1,10 @@
 #include "TShellKKM.h"
 
 #include "fiscal/ECashError.h"
+#include "fiscal/TAtolFR.h"
 #include "fiscal/TAtolFRV9.h"
 #include "fiscal/TAtol_FFD_1_2.h"
+#include "fiscal/TShtrihFR.h"
 
 TShellKKM::TShellKKM(const KKMEnvironment &env)
     : m_env(env), m_noneState(std::make_shared<TNoneKKM::SimState>())
@@ -13,9 +15,9 @@ std::unique_ptr<TKPObject> TShellKKM::create(const KKMSettings &settings) const
 {
     switch (settings.kind) {
     case 1: // Shtrih-M, "Addin.DrvFR"
+        return std::make_unique<TShtrihFR>(settings.passwordValue(), m_env);
     case 2: // Atol v8, "AddIn.FprnM45"
-        // No driver for these registers is built in yet.
-        throw ECashError(ECashError::driverNotCreated());
+        return std::make_unique<TAtolFR>(settings.passwordValue(), m_env);
     case 3: // Atol v10, "AddIn.Fptr10"
         return std::make_unique<TAtolFRV9>(settings.passwordValue(), m_env);
     case 4: // Atol v10 with JSON receipts, "AddIn.Fptr10"

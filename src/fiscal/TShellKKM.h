@@ -19,7 +19,8 @@ public:
     explicit TShellKKM(const KKMEnvironment &env);
 
     // A new driver for settings.kind with the settings' cashier password.
-    // Raises ECashError when the vendor component cannot be created.
+    // Raises ECashError when the vendor component cannot be created (the
+    // Shtrih-M driver shows the error instead and does not connect).
     std::unique_ptr<TKPObject> create(const KKMSettings &settings) const;
 
     // The login's connection: create the driver, set the tax system, connect

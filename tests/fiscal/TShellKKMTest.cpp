@@ -1,8 +1,13 @@
 #include "FiscalFakes.h"
 
 #include "fiscal/ECashError.h"
+#include "fiscal/TAtolFR.h"
 #include "fiscal/TNoneKKM.h"
 #include "fiscal/TShellKKM.h"
+#include "fiscal/TShtrihFR.h"
+#include "fiscal/sim/DrvFRSim.h"
+#include "fiscal/sim/Fprn45Sim.h"
+#include "support/TempDir.h"
 
 #include <QElapsedTimer>
 
@@ -78,7 +83,7 @@ TEST(TShellKKM, VendorKindsFailWithoutTheirDriver)
 {
     FiscalTestEnv t;
     TShellKKM shell(t.env());
-    for (int kind : {1, 2, 3, 4}) {
+    for (int kind : {2, 3, 4}) {
         KKMSettings settings;
         settings.kind = kind;
         try {
@@ -89,6 +94,34 @@ TEST(TShellKKM, VendorKindsFailWithoutTheirDriver)
                       QStringLiteral("Не удалось создать объект общего драйвера ККМ!"));
         }
     }
+
+    // The Shtrih-M driver says so and is made anyway; it does not connect.
+    KKMSettings settings;
+    settings.kind = 1;
+    EXPECT_EQ(shell.connect(settings, QStringLiteral("Кассир")), nullptr);
+    EXPECT_EQ(t.prompt.texts(),
+              QStringList{QStringLiteral("Не удалось создать объект общего драйвера ККМ!")});
+}
+
+TEST(TShellKKM, ShtrihAndAtol8KindsConnectToTheirRegisters)
+{
+    FiscalTestEnv t;
+    TempDir dir;
+    Fprn45Sim::registerIn(t.components, t.clock, dir.path());
+    DrvFRSim::registerIn(t.components, t.clock, dir.path());
+    TShellKKM shell(t.env());
+    KKMSettings settings;
+    settings.kind = 1;
+    auto shtrih = shell.connect(settings, QStringLiteral("Кассир"));
+    ASSERT_NE(shtrih, nullptr);
+    EXPECT_NE(dynamic_cast<TShtrihFR *>(shtrih.get()), nullptr);
+    settings.kind = 2;
+    settings.cashierPassword = QStringLiteral("29");
+    auto atol = shell.connect(settings, QStringLiteral("Кассир"));
+    ASSERT_NE(atol, nullptr);
+    EXPECT_NE(dynamic_cast<TAtolFR *>(atol.get()), nullptr);
+    EXPECT_EQ(atol->Password(), 29);
+    EXPECT_TRUE(t.prompt.messages().empty());
 }
 
 TEST(TShellKKM, CashierPasswordComesFromTheSettings)

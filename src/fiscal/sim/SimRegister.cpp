@@ -1,0 +1,338 @@
+#include "SimRegister.h"
+
+#include "common/Clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace {
+
+QString kindName(Fptr10SimState::ReceiptKind k)
+{
+    return k == Fptr10SimState::SellReturn ? QStringLiteral("sellReturn") : QStringLiteral("sell");
+}
+
+// A quantity without its trailing zeros: "1", "0.5".
+QString quantityText(Quantity q)
+{
+    QString s = q.toString();
+    while (s.endsWith(QLatin1Char('0')))
+        s.chop(1);
+    if (s.endsWith(QLatin1Char('.')))
+        s.chop(1);
+    return s;
+}
+
+quint32 fnv1a(const QByteArray &data)
+{
+    quint32 h = 2166136261u;
+    for (const char c : data) {
+        h ^= quint8(c);
+        h *= 16777619u;
+    }
+    return h;
+}
+
+} // namespace
+
+Money SimRegister::Receipt::total() const
+{
+    Money sum;
+    for (const Line &l : lines)
+        sum += l.amount;
+    return sum;
+}
+
+Money SimRegister::Receipt::paid() const
+{
+    Money sum;
+    for (const Payment &p : payments)
+        sum += p.sum;
+    return sum;
+}
+
+Money SimRegister::Receipt::paidBy(int type) const
+{
+    Money sum;
+    for (const Payment &p : payments) {
+        if (p.type == type)
+            sum += p.sum;
+    }
+    return sum;
+}
+
+SimRegister::SimRegister(const Clock &clock, const QString &folder, const QString &journalFile,
+                         const QString &stateFile)
+    : m_clock(clock), m_statePath(QDir(folder).filePath(stateFile)), m_journal(folder, journalFile)
+{
+    QFile state(m_statePath);
+    if (state.open(QIODevice::ReadOnly)) {
+        const QJsonDocument doc = QJsonDocument::fromJson(state.readAll());
+        if (doc.isObject())
+            m_state = State::fromJson(doc.object());
+    }
+}
+
+QString SimRegister::paymentName(int type)
+{
+    switch (type) {
+    case State::Cash:
+        return QStringLiteral("cash");
+    case State::Electronically:
+        return QStringLiteral("electronically");
+    case State::Prepaid:
+        return QStringLiteral("prepaid");
+    case State::Credit:
+        return QStringLiteral("credit");
+    default:
+        return QStringLiteral("other");
+    }
+}
+
+bool SimRegister::shiftExpired() const
+{
+    return m_state.shiftOpened && m_state.shiftOpenedAt.secsTo(m_clock.now()) > 24 * 3600;
+}
+
+QJsonObject SimRegister::document(const QString &kind, const QString &operatorName) const
+{
+    return QJsonObject{
+        {QStringLiteral("kind"), kind},
+        {QStringLiteral("time"), m_clock.now().toString(Qt::ISODate)},
+        {QStringLiteral("shiftNumber"), m_state.shiftNumber},
+        {QStringLiteral("operator"), operatorName},
+    };
+}
+
+void SimRegister::write(const QJsonObject &document)
+{
+    m_journal.append(document);
+}
+
+void SimRegister::saveState() const
+{
+    QSaveFile file(m_statePath);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(QJsonDocument(m_state.toJson()).toJson(QJsonDocument::Indented));
+    file.commit();
+}
+
+QString SimRegister::fiscalSign(int documentNumber, Money sum) const
+{
+    const QByteArray data = m_fnSerial.toLatin1() + '|' + QByteArray::number(documentNumber) + '|' +
+                            sum.toString().toLatin1() + '|' +
+                            m_clock.now().toString(Qt::ISODate).toLatin1();
+    return QString::number(fnv1a(data));
+}
+
+void SimRegister::openShift(const QString &operatorName)
+{
+    m_state.closeShift();
+    ++m_state.shiftNumber;
+    ++m_state.documentNumber;
+    m_state.receiptNumber = 0;
+    m_state.shiftOpened = true;
+    m_state.shiftOpenedAt = m_clock.now();
+    QJsonObject doc = document(QStringLiteral("openShift"), operatorName);
+    doc.insert(QStringLiteral("documentNumber"), m_state.documentNumber);
+    doc.insert(QStringLiteral("fiscalSign"), fiscalSign(m_state.documentNumber, Money()));
+    write(doc);
+    saveState();
+}
+
+SimRegister::Refusal SimRegister::checkPayments(const Receipt &r) const
+{
+    if (r.lines.isEmpty())
+        return Refusal::EmptyReceipt;
+    const Money total = r.total();
+    if (r.paid() < total)
+        return Refusal::NotEnoughPayment;
+    if (r.paid() - r.paidBy(State::Cash) > total)
+        return Refusal::CashlessOverpayment;
+    if (r.kind == State::SellReturn) {
+        const Money cashBack = r.paidBy(State::Cash) - (r.paid() - total);
+        if (cashBack > m_state.drawer)
+            return Refusal::NotEnoughCash;
+    }
+    return Refusal::None;
+}
+
+QJsonObject SimRegister::receiptJson(const Receipt &r) const
+{
+    QJsonArray lines;
+    for (const Line &l : r.lines) {
+        QJsonObject o{
+            {QStringLiteral("name"), l.name},
+            {QStringLiteral("price"), l.price.toString()},
+            {QStringLiteral("quantity"), quantityText(l.quantity)},
+            {QStringLiteral("amount"), l.amount.toString()},
+            {QStringLiteral("department"), l.department},
+            {QStringLiteral("tax"), l.tax},
+        };
+        if (!l.fractionalAmount.isEmpty())
+            o.insert(QStringLiteral("fractionalAmount"), l.fractionalAmount);
+        if (!l.barcode.isEmpty())
+            o.insert(QStringLiteral("barcode"), l.barcode);
+        if (l.subject)
+            o.insert(QStringLiteral("1212"), l.subject);
+        if (l.method)
+            o.insert(QStringLiteral("1214"), l.method);
+        lines.append(o);
+    }
+    QJsonArray payments;
+    for (const Payment &p : r.payments)
+        payments.append(QJsonObject{{QStringLiteral("type"), paymentName(p.type)},
+                                    {QStringLiteral("sum"), p.sum.toString()}});
+    QJsonObject doc = document(kindName(r.kind), r.operatorName);
+    doc.insert(QStringLiteral("electronically"), false);
+    if (!r.taxation.isEmpty())
+        doc.insert(QStringLiteral("taxation"), r.taxation);
+    doc.insert(QStringLiteral("lines"), lines);
+    doc.insert(QStringLiteral("payments"), payments);
+    doc.insert(QStringLiteral("total"), r.total().toString());
+    if (!r.texts.isEmpty())
+        doc.insert(QStringLiteral("texts"), QJsonArray::fromStringList(r.texts));
+    return doc;
+}
+
+void SimRegister::fiscalise(const Receipt &r)
+{
+    const Money total = r.total();
+    const Money change = r.paid() - total;
+    ++m_state.documentNumber;
+    ++m_state.receiptNumber;
+    for (int p = 0; p < State::PaymentKinds; ++p) {
+        Money sum = r.paidBy(p);
+        if (p == State::Cash)
+            sum -= change;
+        m_state.shift.payments[r.kind][p] += sum;
+        m_state.nonNullable.payments[r.kind][p] += sum;
+    }
+    ++m_state.shift.receipts[r.kind];
+    ++m_state.nonNullable.receipts[r.kind];
+    const Money cash = r.paidBy(State::Cash) - change;
+    m_state.drawer += r.kind == State::Sell ? cash : -cash;
+    for (const Line &l : r.lines) {
+        QMap<int, Money> &byDepartment =
+            r.kind == State::Sell ? m_state.departmentSells : m_state.departmentReturns;
+        byDepartment[l.department] += l.amount;
+    }
+
+    State::LastReceipt &last = m_state.lastReceipt;
+    m_state.hasLastReceipt = true;
+    last.documentNumber = m_state.documentNumber;
+    last.receiptNumber = m_state.receiptNumber;
+    last.fiscalSign = fiscalSign(m_state.documentNumber, total);
+    last.sum = total;
+    last.kind = r.kind;
+    last.time = m_clock.now();
+
+    QJsonObject doc = receiptJson(r);
+    doc.insert(QStringLiteral("documentNumber"), last.documentNumber);
+    doc.insert(QStringLiteral("receiptNumber"), last.receiptNumber);
+    doc.insert(QStringLiteral("fiscalSign"), last.fiscalSign);
+    doc.insert(QStringLiteral("change"), change.toString());
+    write(doc);
+    saveState();
+}
+
+void SimRegister::cancel(const Receipt &r)
+{
+    QJsonObject doc = receiptJson(r);
+    doc.insert(QStringLiteral("kind"), QStringLiteral("cancelledReceipt"));
+    doc.insert(QStringLiteral("receiptType"), kindName(r.kind));
+    write(doc);
+}
+
+void SimRegister::cashIn(Money sum, const QString &operatorName)
+{
+    m_state.cashIn += sum;
+    m_state.drawer += sum;
+    QJsonObject doc = document(QStringLiteral("cashIn"), operatorName);
+    doc.insert(QStringLiteral("sum"), sum.toString());
+    write(doc);
+    saveState();
+}
+
+void SimRegister::cashOut(Money sum, const QString &operatorName)
+{
+    m_state.cashOut += sum;
+    m_state.drawer -= sum;
+    QJsonObject doc = document(QStringLiteral("cashOut"), operatorName);
+    doc.insert(QStringLiteral("sum"), sum.toString());
+    write(doc);
+    saveState();
+}
+
+QJsonObject SimRegister::totalsJson(const State::Totals &t) const
+{
+    QJsonObject out;
+    for (int r = 0; r < State::ReceiptKinds; ++r) {
+        QJsonObject kind{{QStringLiteral("count"), t.receipts[r]}};
+        for (int p = 0; p < State::PaymentKinds; ++p)
+            kind.insert(paymentName(p), t.payments[r][p].toString());
+        out.insert(kindName(State::ReceiptKind(r)), kind);
+    }
+    return out;
+}
+
+QJsonObject SimRegister::reportJson(const QString &kind, const QString &operatorName) const
+{
+    QJsonObject doc = document(kind, operatorName);
+    doc.insert(QStringLiteral("totals"), totalsJson(m_state.shift));
+    doc.insert(QStringLiteral("cashIn"), m_state.cashIn.toString());
+    doc.insert(QStringLiteral("cashOut"), m_state.cashOut.toString());
+    doc.insert(QStringLiteral("drawer"), m_state.drawer.toString());
+    return doc;
+}
+
+void SimRegister::xReport(const QString &operatorName)
+{
+    write(reportJson(QStringLiteral("xReport"), operatorName));
+}
+
+void SimRegister::zReport(const QString &operatorName)
+{
+    QJsonObject doc = reportJson(QStringLiteral("closeShift"), operatorName);
+    ++m_state.documentNumber;
+    doc.insert(QStringLiteral("documentNumber"), m_state.documentNumber);
+    doc.insert(QStringLiteral("fiscalSign"), fiscalSign(m_state.documentNumber, Money()));
+    m_state.closeShift();
+    write(doc);
+    saveState();
+}
+
+void SimRegister::departmentsReport(const QString &operatorName)
+{
+    QJsonObject departments;
+    QList<int> numbers = m_state.departmentSells.keys() + m_state.departmentReturns.keys();
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    for (int n : numbers) {
+        departments.insert(
+            QString::number(n),
+            QJsonObject{
+                {QStringLiteral("sell"), m_state.departmentSells.value(n).toString()},
+                {QStringLiteral("sellReturn"), m_state.departmentReturns.value(n).toString()},
+            });
+    }
+    QJsonObject doc = document(QStringLiteral("departmentsReport"), operatorName);
+    doc.insert(QStringLiteral("departments"), departments);
+    write(doc);
+}
+
+void SimRegister::startPrinting(int ms)
+{
+    m_busyUntil = m_clock.now().addMSecs(qMax(0, ms));
+}
+
+bool SimRegister::printing() const
+{
+    return m_busyUntil.isValid() && m_clock.now() < m_busyUntil;
+}
