@@ -28,8 +28,8 @@ QColor ColorSwatch::color() const
 
 void ColorSwatch::refresh()
 {
-    setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid gray;")
-                      .arg(color().name()));
+    setStyleSheet(
+        QStringLiteral("background-color: %1; border: 1px solid gray;").arg(color().name()));
 }
 
 void ColorSwatch::choose()

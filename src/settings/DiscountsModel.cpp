@@ -13,18 +13,23 @@ const QString kColumns = QStringLiteral(
 
 bool isFlag(int column)
 {
-    return column != DiscountsModel::colValue && column != DiscountsModel::colTimeStart
-           && column != DiscountsModel::colTimeEnd;
+    return column != DiscountsModel::colValue && column != DiscountsModel::colTimeStart &&
+           column != DiscountsModel::colTimeEnd;
 }
 
 bool *flagOf(DiscountsModel::Discount &d, int column)
 {
     switch (column) {
-    case DiscountsModel::colActive: return &d.active;
-    case DiscountsModel::colPercent: return &d.percent;
-    case DiscountsModel::colSum: return &d.sum;
-    case DiscountsModel::colTime: return &d.time;
-    default: return &d.days[size_t(column - DiscountsModel::colDay1)];
+    case DiscountsModel::colActive:
+        return &d.active;
+    case DiscountsModel::colPercent:
+        return &d.percent;
+    case DiscountsModel::colSum:
+        return &d.sum;
+    case DiscountsModel::colTime:
+        return &d.time;
+    default:
+        return &d.days[size_t(column - DiscountsModel::colDay1)];
     }
 }
 
@@ -71,9 +76,9 @@ void DiscountsModel::readRows()
 {
     m_rows.clear();
     fb::Statement st(att(), transaction(),
-                     QStringLiteral("SELECT ID, ") + kColumns
-                         + QStringLiteral(" FROM TBL_DISCOUNT_LIST ORDER BY TIME_DISCOUNT DESC, "
-                                          "PROC_DISCOUNT DESC, VALUE_DISCOUNT"));
+                     QStringLiteral("SELECT ID, ") + kColumns +
+                         QStringLiteral(" FROM TBL_DISCOUNT_LIST ORDER BY TIME_DISCOUNT DESC, "
+                                        "PROC_DISCOUNT DESC, VALUE_DISCOUNT"));
     while (st.next()) {
         const fb::Row r = st.row();
         Discount d;
@@ -198,9 +203,9 @@ int DiscountsModel::addDiscount()
     const bool ok = write([&] {
         // The ID comes from the table's trigger.
         fb::Statement st(att(), transaction(),
-                         QStringLiteral("INSERT INTO TBL_DISCOUNT_LIST (") + kColumns
-                             + QStringLiteral(") VALUES (") + kValues
-                             + QStringLiteral(") RETURNING ID"));
+                         QStringLiteral("INSERT INTO TBL_DISCOUNT_LIST (") + kColumns +
+                             QStringLiteral(") VALUES (") + kValues +
+                             QStringLiteral(") RETURNING ID"));
         bindDiscount(st, d);
         if (st.next())
             d.id = st.row().toInt(0);

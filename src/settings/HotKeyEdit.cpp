@@ -41,9 +41,8 @@ void HotKeyEdit::keyPressEvent(QKeyEvent *event)
     const Qt::KeyboardModifiers mods =
         event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
     const int key = event->key();
-    if (mods == Qt::NoModifier
-        && (key == Qt::Key_Tab || key == Qt::Key_Return || key == Qt::Key_Enter
-            || key == Qt::Key_Escape)) {
+    if (mods == Qt::NoModifier && (key == Qt::Key_Tab || key == Qt::Key_Return ||
+                                   key == Qt::Key_Enter || key == Qt::Key_Escape)) {
         event->ignore();
         return;
     }

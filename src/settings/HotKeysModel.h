@@ -17,10 +17,10 @@ public:
 
     struct HotKey
     {
-        QString action;      // NAME_ACTION
+        QString action;          // NAME_ACTION
         std::optional<int> code; // CODE_KEY
-        QString keyText;     // NAME_KEY, empty when none
-        bool stored = false; // the row exists in the database
+        QString keyText;         // NAME_KEY, empty when none
+        bool stored = false;     // the row exists in the database
     };
 
     using ConfigListModel::ConfigListModel;

@@ -53,9 +53,9 @@ bool PasswordHasher::parseParams(const QString &text, Params *params)
     params->opsLimit = parts[1].toULongLong(&okOps);
     params->memLimit = size_t(parts[2].toULongLong(&okMem));
     params->salt = QByteArray::fromBase64(parts[3].toLatin1());
-    return okOps && okMem && params->salt.size() == crypto_pwhash_SALTBYTES
-           && params->opsLimit >= crypto_pwhash_OPSLIMIT_MIN
-           && params->memLimit >= crypto_pwhash_MEMLIMIT_MIN;
+    return okOps && okMem && params->salt.size() == crypto_pwhash_SALTBYTES &&
+           params->opsLimit >= crypto_pwhash_OPSLIMIT_MIN &&
+           params->memLimit >= crypto_pwhash_MEMLIMIT_MIN;
 }
 
 PasswordHasher::Params PasswordHasher::databaseParams(fb::Attachment &att) const
@@ -71,7 +71,8 @@ PasswordHasher::Params PasswordHasher::databaseParams(fb::Attachment &att) const
             if (st.next()) {
                 const QString text = st.row().toString(0);
                 if (!parseParams(text, &p))
-                    throw fb::Error(QStringLiteral("Повреждены параметры паролей в TBL_PROG_PARAMS"));
+                    throw fb::Error(
+                        QStringLiteral("Повреждены параметры паролей в TBL_PROG_PARAMS"));
                 return p;
             }
         }
@@ -108,8 +109,7 @@ QString PasswordHasher::hash(fb::Attachment &att, const QString &password) const
     unsigned char key[32];
     if (crypto_pwhash(key, sizeof key, bytes.constData(), quint64(bytes.size()),
                       reinterpret_cast<const unsigned char *>(p.salt.constData()), p.opsLimit,
-                      p.memLimit, crypto_pwhash_ALG_ARGON2ID13)
-        != 0) {
+                      p.memLimit, crypto_pwhash_ALG_ARGON2ID13) != 0) {
         throw fb::Error(QStringLiteral("Недостаточно памяти для проверки пароля"));
     }
     const QByteArray out = QByteArray(reinterpret_cast<const char *>(key), sizeof key).toBase64();

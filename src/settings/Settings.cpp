@@ -134,8 +134,8 @@ QString Settings::readText(const QString &item, const QString &param, const QStr
 
 bool Settings::readFlag(const QString &item, const QString &param, bool def) const
 {
-    return readText(item, param, def ? QStringLiteral("1") : QStringLiteral("0"))
-           == QLatin1String("1");
+    return readText(item, param, def ? QStringLiteral("1") : QStringLiteral("0")) ==
+           QLatin1String("1");
 }
 
 bool Settings::readFlagUnlessZero(const QString &item, const QString &param) const
@@ -157,8 +157,8 @@ int Settings::readIndex(const QString &item, const QString &param, int def, int 
 
 QDate Settings::readDate(const QString &item, const QString &param, const QDate &def) const
 {
-    const QDate d = QDate::fromString(readText(item, param, def.toString(kDateFormat)).trimmed(),
-                                      kDateFormat);
+    const QDate d =
+        QDate::fromString(readText(item, param, def.toString(kDateFormat)).trimmed(), kDateFormat);
     return d.isValid() ? d : def;
 }
 
@@ -181,9 +181,9 @@ void Settings::loadScaner()
 {
     const QString it = scanerItem();
     auto code = [&](const char *param) {
-        return QString::number(parseInteger(readText(it, QString::fromLatin1(param),
-                                                     QStringLiteral("0")))
-                                   .value_or(0));
+        return QString::number(
+            parseInteger(readText(it, QString::fromLatin1(param), QStringLiteral("0")))
+                .value_or(0));
     };
     scaner.edtPrefix1 = code("Prefix1");
     scaner.edtPrefix2 = code("Prefix2");
@@ -251,7 +251,8 @@ void Settings::load()
     edtProxyPassword = readText(inet, QStringLiteral("Пароль пользователя прокси-сервера"), {});
     cbUseEMail = readFlag(inet, QStringLiteral("Использовать электронную почту"), false);
     edtEMailAddress = readText(inet, QStringLiteral("Адрес почтового сервера"), {});
-    edtEMailServer = readText(inet, QStringLiteral("Порт почтового сервера"), QStringLiteral("3128"));
+    edtEMailServer =
+        readText(inet, QStringLiteral("Порт почтового сервера"), QStringLiteral("3128"));
     edtEMailUser = readText(inet, QStringLiteral("Пользователь почты"), {});
     edtEMailPassword = readText(inet, QStringLiteral("Пароль почты"), {});
 
@@ -270,7 +271,8 @@ void Settings::load()
     cbUploadData = readFlag(obmen, QStringLiteral("EnObmen"), true);
 
     log(QStringLiteral("Загрузка раздела Discounts"));
-    frmDiscountOnGNVLS = readFlagUnlessZero(kDiscounts, QStringLiteral("GNVLP_discount_is_enabled"));
+    frmDiscountOnGNVLS =
+        readFlagUnlessZero(kDiscounts, QStringLiteral("GNVLP_discount_is_enabled"));
     edtMinDiscount = readInt(kDiscounts, QStringLiteral("Min_nacenka"), 5);
     cbEnableDiscountOnMarketing =
         readFlagUnlessZero(kDiscounts, QStringLiteral("discount_on_marketing_is_enabled"));
@@ -279,11 +281,12 @@ void Settings::load()
 
     log(QStringLiteral("Загрузка раздела Devices"));
     const QString dev = devicesItem();
-    CBScaner = readIndex(dev, QStringLiteral("Драйвер Сканера"), 0,
-                         int(SettingsLists::scanners().size()));
+    CBScaner =
+        readIndex(dev, QStringLiteral("Драйвер Сканера"), 0, int(SettingsLists::scanners().size()));
     cbUseKKM = readFlag(dev, QStringLiteral("Использовать ККМ"), true);
     cbTypeKKM = readIndex(dev, QStringLiteral("Вид ККМ"), 0, int(SettingsLists::kkmKinds().size()));
-    cbPortKKM = readIndex(dev, QStringLiteral("ККМ порт"), 0, int(SettingsLists::comPorts().size()));
+    cbPortKKM =
+        readIndex(dev, QStringLiteral("ККМ порт"), 0, int(SettingsLists::comPorts().size()));
     cbBaudRate = readIndex(dev, QStringLiteral("ККМ скорость"), 8,
                            int(SettingsLists::kkmBaudRates().size()));
     edtTimeout = std::max(0, readInt(dev, QStringLiteral("ККМ таймаут"), 50));
@@ -302,12 +305,13 @@ void Settings::load()
     lblUserCode = readText(kParams, QStringLiteral("UserCode"), {});
     dtNakladClosed = readDate(kParams, QStringLiteral("Start_Data_Work"), defaultNakladClosed());
     edtPointAddress = readText(kParams, QStringLiteral("Адрес точки"), {});
-    EditEAN13Discount = readText(kParams, QStringLiteral("EAN13Discount"), QStringLiteral("28")).left(2);
+    EditEAN13Discount =
+        readText(kParams, QStringLiteral("EAN13Discount"), QStringLiteral("28")).left(2);
     edtPhoneOrg = readText(kParams, QStringLiteral("Телефон организации"), {});
     edtINN = readText(kParams, QStringLiteral("ИНН организации"), {});
     edtTokenApt = readText(kParams, QStringLiteral("Токен организации"), {});
-    cmbContur = readIndex(kParams, QStringLiteral("ID контура"), 0,
-                          int(SettingsLists::conturs().size()));
+    cmbContur =
+        readIndex(kParams, QStringLiteral("ID контура"), 0, int(SettingsLists::conturs().size()));
     edtEMailForChecks = readText(kParams, QStringLiteral("E-mail для чеков"), {});
     const int taxes = int(SettingsLists::taxSystems().size());
     cmbTypeNalog = readIndex(kParams, QStringLiteral("Налогообложение"), 0, taxes);
@@ -321,27 +325,30 @@ void Settings::load()
 
     cbMarkNoMark = readFlag(dev, QStringLiteral("Делить по признаку маркировки"), false);
     const int sections = int(SettingsLists::sections().size());
-    cbSectionNoMark = readIndex(dev, QStringLiteral("Секция не маркированного товара"), 0, sections);
+    cbSectionNoMark =
+        readIndex(dev, QStringLiteral("Секция не маркированного товара"), 0, sections);
     cbSectionNoMarkNalog =
         readIndex(dev, QStringLiteral("Налогообложение не маркированного товара"), 0, taxes);
     cbSectionMark = readIndex(dev, QStringLiteral("Секция маркированного товара"), 1, sections);
-    cbSectionMarkNalog = readIndex(dev, QStringLiteral("Налогообложение маркированного товара"), 0,
-                                   taxes);
+    cbSectionMarkNalog =
+        readIndex(dev, QStringLiteral("Налогообложение маркированного товара"), 0, taxes);
 
     cbGDateSrok = readIndex(kParams, QStringLiteral("Период истекающих сроков годности"), 5,
                             int(SettingsLists::expiryPeriods().size()));
     clGDateSelColor = readInt(kParams, QStringLiteral("Выделение истекающих сроков годности"),
                               DefaultGDateSelColor);
-    clMarkSelColor = readInt(kParams, QStringLiteral("Выделение маркированных товаров"),
-                             DefaultMarkSelColor);
+    clMarkSelColor =
+        readInt(kParams, QStringLiteral("Выделение маркированных товаров"), DefaultMarkSelColor);
     edtFormCennik = readText(kParams, QStringLiteral("Печатная форма ценников"), {});
-    cbPreviewCenniki = readFlag(kParams, QStringLiteral("Предварительный просмотр ценников"), false);
+    cbPreviewCenniki =
+        readFlag(kParams, QStringLiteral("Предварительный просмотр ценников"), false);
     edtFormEtiketka = readText(kParams, QStringLiteral("Печатная форма этикеток"), {});
-    cbPreviewEtiketki = readFlag(kParams, QStringLiteral("Предварительный просмотр этикетки"), false);
+    cbPreviewEtiketki =
+        readFlag(kParams, QStringLiteral("Предварительный просмотр этикетки"), false);
     edtFormStelag = readText(kParams, QStringLiteral("Печатная форма стелажек"), {});
     cbPreviewStelag = readFlag(kParams, QStringLiteral("Предварительный просмотр стелажек"), false);
-    edtFormTorgCheck = readText(kParams, QStringLiteral("Печатная форма товарного чека"),
-                                defaultTorgCheckForm());
+    edtFormTorgCheck =
+        readText(kParams, QStringLiteral("Печатная форма товарного чека"), defaultTorgCheckForm());
     cbPreviewTovCheck =
         readFlag(kParams, QStringLiteral("Предварительный просмотр товарного чека"), false);
 
@@ -353,12 +360,12 @@ void Settings::load()
 
     log(QStringLiteral("Загрузка типов оплат"));
     loadPayTypes();
-    cbPayType1 = payTypeChoice(readText(kCheck, QStringLiteral("Тип оплаты 1"),
-                                        QStringLiteral("Наличными")));
+    cbPayType1 = payTypeChoice(
+        readText(kCheck, QStringLiteral("Тип оплаты 1"), QStringLiteral("Наличными")));
     cbPayType2 = payTypeChoice(readText(kCheck, QStringLiteral("Тип оплаты 2"), {}));
     cbPayType3 = payTypeChoice(readText(kCheck, QStringLiteral("Тип оплаты 3"), {}));
-    cbPayType4 = payTypeChoice(readText(kCheck, QStringLiteral("Тип оплаты 4"),
-                                        QStringLiteral("Кредитной картой")));
+    cbPayType4 = payTypeChoice(
+        readText(kCheck, QStringLiteral("Тип оплаты 4"), QStringLiteral("Кредитной картой")));
     edtAuthCreditLength =
         std::clamp(readInt(kCheck, QStringLiteral("Длина кода авторизации"), 0), 0, 10);
 

@@ -43,9 +43,12 @@ public:
     };
 
     static constexpr int NoStorage = -1;
-    static constexpr int DefaultGDateSelColor = 255;     // red
-    static constexpr int DefaultMarkSelColor = 8319226;  // light yellow
-    static QString defaultTorgCheckForm() { return QStringLiteral("ЛорвантаУчет_Товарный чек.fr3"); }
+    static constexpr int DefaultGDateSelColor = 255;    // red
+    static constexpr int DefaultMarkSelColor = 8319226; // light yellow
+    static QString defaultTorgCheckForm()
+    {
+        return QStringLiteral("ЛорвантаУчет_Товарный чек.fr3");
+    }
     static QDate defaultNakladClosed() { return QDate(2001, 1, 1); }
 
     Settings(TmdData &data, Prompt &prompt, QStringList commandLine);

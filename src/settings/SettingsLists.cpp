@@ -50,9 +50,9 @@ QStringList taxSystems()
 
 QStringList expiryPeriods()
 {
-    return {QStringLiteral("1 месяц"),   QStringLiteral("2 месяца"),  QStringLiteral("3 месяца"),
-            QStringLiteral("4 месяца"),  QStringLiteral("5 месяцев"), QStringLiteral("6 месяцев"),
-            QStringLiteral("7 месяцев"), QStringLiteral("8 месяцев"), QStringLiteral("9 месяцев"),
+    return {QStringLiteral("1 месяц"),    QStringLiteral("2 месяца"),   QStringLiteral("3 месяца"),
+            QStringLiteral("4 месяца"),   QStringLiteral("5 месяцев"),  QStringLiteral("6 месяцев"),
+            QStringLiteral("7 месяцев"),  QStringLiteral("8 месяцев"),  QStringLiteral("9 месяцев"),
             QStringLiteral("10 месяцев"), QStringLiteral("11 месяцев"), QStringLiteral("1 год")};
 }
 

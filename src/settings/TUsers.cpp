@@ -14,23 +14,23 @@ constexpr int kPasswdLength = 255;
 
 QStringList UserRights::columns()
 {
-    return {QStringLiteral("EN_CHECK_VIEW"),    QStringLiteral("EN_CHECK_EDIT"),
-            QStringLiteral("EN_PRIHOD_VIEW"),   QStringLiteral("EN_PRIHOD_EDIT"),
-            QStringLiteral("EN_CONFIG_VIEW"),   QStringLiteral("EN_CONFIG_EDIT"),
-            QStringLiteral("EN_RASHOD_VIEW"),   QStringLiteral("EN_RASHOD_EDIT"),
-            QStringLiteral("EN_INVENTAR_VIEW"), QStringLiteral("EN_INVENTAR_EDIT"),
-            QStringLiteral("EN_NAKLAD_VIEW"),   QStringLiteral("EN_NAKLAD_EDIT"),
+    return {QStringLiteral("EN_CHECK_VIEW"),       QStringLiteral("EN_CHECK_EDIT"),
+            QStringLiteral("EN_PRIHOD_VIEW"),      QStringLiteral("EN_PRIHOD_EDIT"),
+            QStringLiteral("EN_CONFIG_VIEW"),      QStringLiteral("EN_CONFIG_EDIT"),
+            QStringLiteral("EN_RASHOD_VIEW"),      QStringLiteral("EN_RASHOD_EDIT"),
+            QStringLiteral("EN_INVENTAR_VIEW"),    QStringLiteral("EN_INVENTAR_EDIT"),
+            QStringLiteral("EN_NAKLAD_VIEW"),      QStringLiteral("EN_NAKLAD_EDIT"),
             QStringLiteral("EN_ASSORTIMENT_VIEW"), QStringLiteral("WITH_KKM_PAY"),
             QStringLiteral("WITHOUT_KKM_PAY")};
 }
 
 bool *UserRights::byColumn(const QString &column)
 {
-    bool *const fields[] = {&EN_CHECK_VIEW,    &EN_CHECK_EDIT,    &EN_PRIHOD_VIEW,
-                            &EN_PRIHOD_EDIT,   &EN_CONFIG_VIEW,   &EN_CONFIG_EDIT,
-                            &EN_RASHOD_VIEW,   &EN_RASHOD_EDIT,   &EN_INVENTAR_VIEW,
-                            &EN_INVENTAR_EDIT, &EN_NAKLAD_VIEW,   &EN_NAKLAD_EDIT,
-                            &EN_ASSORTIMENT_VIEW, &WITH_KKM_PAY, &WITHOUT_KKM_PAY};
+    bool *const fields[] = {&EN_CHECK_VIEW,       &EN_CHECK_EDIT,  &EN_PRIHOD_VIEW,
+                            &EN_PRIHOD_EDIT,      &EN_CONFIG_VIEW, &EN_CONFIG_EDIT,
+                            &EN_RASHOD_VIEW,      &EN_RASHOD_EDIT, &EN_INVENTAR_VIEW,
+                            &EN_INVENTAR_EDIT,    &EN_NAKLAD_VIEW, &EN_NAKLAD_EDIT,
+                            &EN_ASSORTIMENT_VIEW, &WITH_KKM_PAY,   &WITHOUT_KKM_PAY};
     const int index = int(columns().indexOf(column.toUpper()));
     return index < 0 ? nullptr : fields[index];
 }
@@ -52,8 +52,8 @@ bool TUsers::FindUserByPassword(const QString &password)
     const QString hashed = m_hasher.hash(m_data.DB(), password);
     // A clear password can be no longer than the column; a longer text is
     // compared through its hash only.
-    const fb::Value clear = password.size() <= kPasswdLength ? fb::Value(password)
-                                                              : fb::Value(fb::Null{});
+    const fb::Value clear =
+        password.size() <= kPasswdLength ? fb::Value(password) : fb::Value(fb::Null{});
     // SQLGetUserParams. A row still holding a clear password matches the
     // typed text; a hash typed as a password matches nothing.
     auto q = m_data.openQuery(

@@ -39,8 +39,8 @@ TfrmConfig::TfrmConfig(TmdData &data, Settings &settings, PasswordHasher &hasher
             return c.isValid() ? std::optional<QColor>(c) : std::nullopt;
         };
     }
-    for (ConfigListModel *model : std::initializer_list<ConfigListModel *>{m_users, m_discounts,
-                                                                           m_hotKeys}) {
+    for (ConfigListModel *model :
+         std::initializer_list<ConfigListModel *>{m_users, m_discounts, m_hotKeys}) {
         connect(model, &ConfigListModel::failed, this,
                 [this](const QString &text) { m_prompt.error(text); });
     }
@@ -282,8 +282,7 @@ void TfrmConfig::setPasswordClick()
         m_prompt.warning(QStringLiteral("Выберите пользователя."));
         return;
     }
-    const QString name =
-        m_users->data(m_users->index(row, UsersModel::colUserName)).toString();
+    const QString name = m_users->data(m_users->index(row, UsersModel::colUserName)).toString();
     const std::optional<QString> first = m_prompt.inputText(
         QStringLiteral("Пароль пользователя"),
         QStringLiteral("Новый пароль пользователя \"%1\":").arg(name), QString(), true);

@@ -147,8 +147,8 @@ QGroupBox *TfrmConfig::buildKkmGroup(QWidget *parent)
     m_binder->bind(password, s.edtKKMPassword);
     f->addRow(QStringLiteral("Пароль кассира"), password);
 
-    QCheckBox *split = check(m_pnlKKM, "cbMarkNoMark",
-                             QStringLiteral("Делить чеки по признаку маркировки "));
+    QCheckBox *split =
+        check(m_pnlKKM, "cbMarkNoMark", QStringLiteral("Делить чеки по признаку маркировки "));
     m_binder->bind(split, s.cbMarkNoMark);
     f->addRow(split);
     QComboBox *noMark = combo(m_pnlKKM, "cbSectionNoMark", SettingsLists::sections());
@@ -301,7 +301,8 @@ QWidget *TfrmConfig::buildMainPage()
     f->addRow(noCash);
     QCheckBox *logChecks =
         check(org, "CBLogChech", QStringLiteral("Вести протокол пробития чеков "));
-    connect(logChecks, &QCheckBox::toggled, this, [this](bool on) { m_settings.setLogEnabled(on); });
+    connect(logChecks, &QCheckBox::toggled, this,
+            [this](bool on) { m_settings.setLogEnabled(on); });
     m_binder->bind(logChecks, s.CBLogChech);
     f->addRow(logChecks);
     grid->addWidget(org, 0, 0);
@@ -364,10 +365,8 @@ QWidget *TfrmConfig::buildDataPage()
         {"cbBackupWithZOtch", "Создавать архивную копию базы при снятии Z-отчета",
          &s.cbBackupWithZOtch},
         {"cbExtendedZOtch", "Расширенная информация после снятия Z-отчета", &s.cbExtendedZOtch},
-        {"cbPrintInfoKKM", "Печать информации о продажах после снятия Z-отчета",
-         &s.cbPrintInfoKKM},
-        {"cbAfterZSpisanieHS",
-         "После снятия Z-отчета создать документы списания в ЧЕСТНЫЙ ЗНАК",
+        {"cbPrintInfoKKM", "Печать информации о продажах после снятия Z-отчета", &s.cbPrintInfoKKM},
+        {"cbAfterZSpisanieHS", "После снятия Z-отчета создать документы списания в ЧЕСТНЫЙ ЗНАК",
          &s.cbAfterZSpisanieHS},
     };
     for (const auto &z : zSwitches) {
@@ -454,8 +453,8 @@ QWidget *TfrmConfig::buildDiscountsPage()
 
     QGroupBox *rules = group(page, QStringLiteral("Скидки"));
     auto *rv = new QVBoxLayout(rules);
-    QCheckBox *gnvls = check(rules, "frmDiscountOnGNVLS",
-                             QStringLiteral("Разрешать скидки для ЖНВЛС препаратов"));
+    QCheckBox *gnvls =
+        check(rules, "frmDiscountOnGNVLS", QStringLiteral("Разрешать скидки для ЖНВЛС препаратов"));
     m_binder->bind(gnvls, s.frmDiscountOnGNVLS);
     rv->addWidget(gnvls);
     auto *minRow = new QHBoxLayout;
@@ -499,8 +498,8 @@ QWidget *TfrmConfig::buildDiscountsPage()
         v->addWidget(g, 1);
     };
 
-    DBGridEh2 = makeGrid(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                             | QAbstractItemView::AnyKeyPressed,
+    DBGridEh2 = makeGrid(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                             QAbstractItemView::AnyKeyPressed,
                          page);
     DBGridEh2->setObjectName(QStringLiteral("DBGridEh2"));
     DBGridEh2->setModel(m_discounts);
@@ -510,8 +509,8 @@ QWidget *TfrmConfig::buildDiscountsPage()
     connect(delDiscount, &QPushButton::clicked, this, &TfrmConfig::deleteDiscountClick);
     listGroup(QStringLiteral("Автоматические скидки"), DBGridEh2, {addDiscount, delDiscount});
 
-    DBGridEh1 = makeGrid(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                             | QAbstractItemView::AnyKeyPressed,
+    DBGridEh1 = makeGrid(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                             QAbstractItemView::AnyKeyPressed,
                          page);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->setModel(m_users);
@@ -529,8 +528,7 @@ QWidget *TfrmConfig::buildDiscountsPage()
     gridHotKeys->setModel(m_hotKeys);
     gridHotKeys->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     connect(gridHotKeys, &QTableView::doubleClicked, this, &TfrmConfig::assignKeyClick);
-    QPushButton *assign =
-        makeButton("btnAssignKey", QStringLiteral("Назначить клавиши ..."), page);
+    QPushButton *assign = makeButton("btnAssignKey", QStringLiteral("Назначить клавиши ..."), page);
     connect(assign, &QPushButton::clicked, this, &TfrmConfig::assignKeyClick);
     listGroup(QStringLiteral("Горячие клавиши"), gridHotKeys, {assign});
     return page;
@@ -580,7 +578,8 @@ QWidget *TfrmConfig::buildFormsPage()
             QPushButton *pick = makeButton("", QStringLiteral("..."), row);
             pick->setObjectName(QString::fromLatin1(t.edit) + QStringLiteral("Pick"));
             const char *editName = t.edit;
-            connect(pick, &QPushButton::clicked, this, [this, editName] { chooseTemplate(editName); });
+            connect(pick, &QPushButton::clicked, this,
+                    [this, editName] { chooseTemplate(editName); });
             h->addWidget(pick);
         }
         QCheckBox *preview = check(row, t.preview, QStringLiteral("Предварительный просмотр"));

@@ -49,8 +49,7 @@ TfrmConfigScaner::TfrmConfigScaner(Settings &settings, QWidget *parent)
     edtSufix3 = addField(suffix, "edtSufix3");
 
     auto *buttons = new QDialogButtonBox(this);
-    QPushButton *ok =
-        buttons->addButton(QStringLiteral("Запомнить"), QDialogButtonBox::AcceptRole);
+    QPushButton *ok = buttons->addButton(QStringLiteral("Запомнить"), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("btnOK"));
     QPushButton *cancel =
         buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);

@@ -7,9 +7,9 @@
 namespace {
 
 const char *const kColumns[UsersModel::ColumnCount] = {
-    "USERNAME",       "USER_FUNCTION",  "EN_CHECK_VIEW",       "EN_CHECK_EDIT",
-    "EN_CONFIG_VIEW", "EN_CONFIG_EDIT", "EN_RASHOD_VIEW",      "EN_RASHOD_EDIT",
-    "EN_ASSORTIMENT_VIEW", "WITH_KKM_PAY", "WITHOUT_KKM_PAY",
+    "USERNAME",        "USER_FUNCTION",  "EN_CHECK_VIEW",  "EN_CHECK_EDIT",       "EN_CONFIG_VIEW",
+    "EN_CONFIG_EDIT",  "EN_RASHOD_VIEW", "EN_RASHOD_EDIT", "EN_ASSORTIMENT_VIEW", "WITH_KKM_PAY",
+    "WITHOUT_KKM_PAY",
 };
 
 bool isFlag(int column)
@@ -21,7 +21,8 @@ bool isFlag(int column)
 
 UsersModel::UsersModel(PasswordHasher &hasher, QObject *parent)
     : ConfigListModel(parent), m_hasher(hasher)
-{}
+{
+}
 
 QString UsersModel::columnName(int column)
 {
@@ -122,9 +123,9 @@ bool UsersModel::writeValue(int row, const QString &column, const QVariant &valu
     const bool flag = value.typeId() == QMetaType::Bool;
     // The column name comes from the fixed list above, never from input.
     const bool ok = write([&] {
-        fb::Statement st(att(), transaction(),
-                         QStringLiteral("UPDATE TBL_USERS SET %1 = :VALUE WHERE ID = :ID")
-                             .arg(column));
+        fb::Statement st(
+            att(), transaction(),
+            QStringLiteral("UPDATE TBL_USERS SET %1 = :VALUE WHERE ID = :ID").arg(column));
         if (flag)
             st.bind("VALUE", value.toBool() ? 1 : 0);
         else
@@ -145,13 +146,13 @@ int UsersModel::addUser()
         id = int(gen.next() ? gen.row().toInt64(0) : 0);
         // Every right starts off, the ones this grid does not show too.
         const QStringList rights = UserRights::columns();
-        const QString columns = QStringLiteral("ID, PASSWD, USERNAME, USER_FUNCTION, ")
-                                + rights.join(QStringLiteral(", "));
-        const QString values = QStringLiteral(":ID, NULL, '', ''")
-                               + QStringLiteral(", 0").repeated(rights.size());
-        fb::Statement ins(att(), transaction(),
-                          QStringLiteral("INSERT INTO TBL_USERS (%1) VALUES (%2)")
-                              .arg(columns, values));
+        const QString columns = QStringLiteral("ID, PASSWD, USERNAME, USER_FUNCTION, ") +
+                                rights.join(QStringLiteral(", "));
+        const QString values =
+            QStringLiteral(":ID, NULL, '', ''") + QStringLiteral(", 0").repeated(rights.size());
+        fb::Statement ins(
+            att(), transaction(),
+            QStringLiteral("INSERT INTO TBL_USERS (%1) VALUES (%2)").arg(columns, values));
         ins.bind("ID", id).execute();
     });
     if (!ok)
@@ -173,7 +174,8 @@ bool UsersModel::removeUser(int row)
         return false;
     const int id = m_rows[size_t(row)].id;
     const bool ok = write([&] {
-        fb::Statement st(att(), transaction(), QStringLiteral("DELETE FROM TBL_USERS WHERE ID = :ID"));
+        fb::Statement st(att(), transaction(),
+                         QStringLiteral("DELETE FROM TBL_USERS WHERE ID = :ID"));
         st.bind("ID", id).execute();
     });
     if (!ok)

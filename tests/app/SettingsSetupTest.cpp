@@ -104,9 +104,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_db.isValid());
-        m_ctx = std::make_unique<AppContext>(
-            m_prompt, m_clock, m_dir.path(),
-            QStringList{QStringLiteral("DBName=") + m_db.path()}, QStringLiteral("KASSA1"));
+        m_ctx = std::make_unique<AppContext>(m_prompt, m_clock, m_dir.path(),
+                                             QStringList{QStringLiteral("DBName=") + m_db.path()},
+                                             QStringLiteral("KASSA1"));
         m_ctx->registerSimulators();
         m_setup = std::make_unique<SettingsSetup>(*m_ctx);
         m_main = std::make_unique<TfrmMain>(*m_ctx);
@@ -119,8 +119,7 @@ protected:
         m_setup.reset();
     }
 
-    template <class T>
-    T *button(const char *name)
+    template <class T> T *button(const char *name)
     {
         return m_setup->window()->findChild<T *>(QString::fromLatin1(name));
     }

@@ -26,11 +26,11 @@ TEST(HotKeys, KeyTextShowsCtrlAltAndDigitsLettersAndFunctionKeysOnly)
         {HotKeys::Ctrl | 0x74, "Ctrl+F5"},
         {HotKeys::Alt | '3', "Alt+3"},
         {HotKeys::Ctrl | HotKeys::Alt | 'K', "Ctrl+Alt+K"},
-        {0x0D, ""},                              // Enter alone
-        {HotKeys::Ctrl | 0x0D, "Ctrl+"},         // only the modifier shows
-        {HotKeys::Shift | 'A', "A"},             // Shift adds nothing
+        {0x0D, ""},                      // Enter alone
+        {HotKeys::Ctrl | 0x0D, "Ctrl+"}, // only the modifier shows
+        {HotKeys::Shift | 'A', "A"},     // Shift adds nothing
         {0x7B, "F12"},
-        {0x7C, ""},                              // F13
+        {0x7C, ""}, // F13
         {HotKeys::Ctrl | '2', "Ctrl+2"},
         {0, ""},
     };
@@ -48,7 +48,8 @@ TEST(HotKeys, KeyPressesBecomeVirtualKeyShortcuts)
     };
     const Case cases[] = {
         {Qt::Key_F5, Qt::ControlModifier, HotKeys::Ctrl | 0x74},
-        {Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier, HotKeys::Ctrl | HotKeys::Shift | 0x74},
+        {Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier,
+         HotKeys::Ctrl | HotKeys::Shift | 0x74},
         {Qt::Key_2, Qt::ControlModifier, 0x4032},
         {Qt::Key_At, Qt::ShiftModifier, HotKeys::Shift | '2'}, // Shift+2 on a US layout
         {Qt::Key_K, Qt::AltModifier | Qt::ControlModifier, HotKeys::Ctrl | HotKeys::Alt | 'K'},

@@ -25,8 +25,7 @@ protected:
             m_tr.rollback();
     }
 
-    template <class Model>
-    void openModel(Model &model)
+    template <class Model> void openModel(Model &model)
     {
         model.setTransaction(&data().DB(), &m_tr);
         model.open();
@@ -56,9 +55,9 @@ TEST_F(ListModelsTest, UsersAreEditedInTheWindowTransactionWithoutAPasswordColum
     ASSERT_EQ(model.rowCount(), 2);
     EXPECT_EQ(model.data(model.index(0, UsersModel::colUserName)).toString(),
               QStringLiteral("Алексеева"));
-    EXPECT_EQ(model.titleLevels(UsersModel::colCheckView),
-              (QStringList{QStringLiteral("Права"), QStringLiteral("Чек"),
-                           QStringLiteral("Смотреть")}));
+    EXPECT_EQ(
+        model.titleLevels(UsersModel::colCheckView),
+        (QStringList{QStringLiteral("Права"), QStringLiteral("Чек"), QStringLiteral("Смотреть")}));
     EXPECT_EQ(model.headerData(UsersModel::colWithoutKkmPay, Qt::Horizontal).toString(),
               QStringLiteral("Платежи\nбез ККМ"));
     for (int c = 0; c < model.columnCount(); ++c) {
@@ -68,13 +67,15 @@ TEST_F(ListModelsTest, UsersAreEditedInTheWindowTransactionWithoutAPasswordColum
     EXPECT_EQ(model.data(model.index(1, UsersModel::colCheckView), Qt::CheckStateRole).toInt(),
               Qt::Checked);
 
-    ASSERT_TRUE(model.setData(model.index(0, UsersModel::colConfigEdit), Qt::Checked,
-                              Qt::CheckStateRole));
-    ASSERT_TRUE(model.setData(model.index(0, UsersModel::colFunction), QStringLiteral("Заведующая")));
+    ASSERT_TRUE(
+        model.setData(model.index(0, UsersModel::colConfigEdit), Qt::Checked, Qt::CheckStateRole));
+    ASSERT_TRUE(
+        model.setData(model.index(0, UsersModel::colFunction), QStringLiteral("Заведующая")));
     const int added = model.addUser();
     ASSERT_EQ(added, 2);
     EXPECT_EQ(model.userId(added), 11);
-    ASSERT_TRUE(model.setData(model.index(added, UsersModel::colUserName), QStringLiteral("Новая")));
+    ASSERT_TRUE(
+        model.setData(model.index(added, UsersModel::colUserName), QStringLiteral("Новая")));
     ASSERT_TRUE(model.setPassword(added, QStringLiteral("Новый-пароль")));
     ASSERT_TRUE(model.removeUser(1));
 
@@ -127,8 +128,8 @@ TEST_F(ListModelsTest, DiscountsShowTimesAsHoursAndMinutesAndRefuseBadInput)
               (QStringList{QStringLiteral("Временная скидка"), QStringLiteral("Окончание")}));
 
     for (const char *bad : {"25:00", "8.30", "утро"}) {
-        EXPECT_FALSE(model.setData(model.index(0, DiscountsModel::colTimeStart),
-                                   QString::fromUtf8(bad)))
+        EXPECT_FALSE(
+            model.setData(model.index(0, DiscountsModel::colTimeStart), QString::fromUtf8(bad)))
             << bad;
     }
     EXPECT_FALSE(model.setData(model.index(0, DiscountsModel::colValue), QStringLiteral("10%")));
@@ -136,7 +137,8 @@ TEST_F(ListModelsTest, DiscountsShowTimesAsHoursAndMinutesAndRefuseBadInput)
     EXPECT_EQ(model.data(model.index(0, DiscountsModel::colTimeStart)).toString(),
               QStringLiteral("08:00"));
 
-    ASSERT_TRUE(model.setData(model.index(0, DiscountsModel::colTimeStart), QStringLiteral("9:05")));
+    ASSERT_TRUE(
+        model.setData(model.index(0, DiscountsModel::colTimeStart), QStringLiteral("9:05")));
     ASSERT_TRUE(model.setData(model.index(0, DiscountsModel::colTimeEnd), QString()));
     ASSERT_TRUE(model.setData(model.index(0, DiscountsModel::colValue), QStringLiteral("12,5")));
     const int added = model.addDiscount();
@@ -176,7 +178,8 @@ TEST_F(ListModelsTest, HotKeysListEveryActionAndStoreAssignedKeys)
     EXPECT_EQ(model.data(model.index(row, HotKeysModel::colKey)).toString(),
               QStringLiteral("Ctrl+2"));
     EXPECT_EQ(model.actionForCode(16434), QStringLiteral("Режим \"Остатки\""));
-    ASSERT_TRUE(model.assignKey(model.rowOf(QStringLiteral("Искать")), 0x7B, QStringLiteral("F12")));
+    ASSERT_TRUE(
+        model.assignKey(model.rowOf(QStringLiteral("Искать")), 0x7B, QStringLiteral("F12")));
     m_tr.commitRetaining();
 
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TBL_SHORT_KEYS WHERE "

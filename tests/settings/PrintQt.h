@@ -13,6 +13,5 @@ inline void PrintTo(const QString &s, std::ostream *os)
 
 inline void PrintTo(const QStringList &list, std::ostream *os)
 {
-    *os << '[' << list.join(QStringLiteral("\", \"")).prepend('"').append('"').toStdString()
-        << ']';
+    *os << '[' << list.join(QStringLiteral("\", \"")).prepend('"').append('"').toStdString() << ']';
 }

@@ -232,10 +232,10 @@ TEST_F(SettingsTest, FirstLoadStoresEveryDefaultInTheDatabaseAndTheXmlCopy)
                              "налогообложения!"));
     // The load leaves its steps in the work log.
     const QString log = m_log->text();
-    const QStringList steps = {"Загрузка параметров", "Загрузка раздела Internet",
-                               "Загрузка раздела DBParams", "Загрузка раздела Obmen",
+    const QStringList steps = {"Загрузка параметров",        "Загрузка раздела Internet",
+                               "Загрузка раздела DBParams",  "Загрузка раздела Obmen",
                                "Загрузка раздела Discounts", "Загрузка раздела Devices",
-                               "Загрузка раздела Params", "Загрузка типов оплат"};
+                               "Загрузка раздела Params",    "Загрузка типов оплат"};
     qsizetype at = 0;
     for (const QString &step : steps) {
         const qsizetype found = log.indexOf(step, at);
@@ -358,8 +358,9 @@ TEST_F(SettingsTest, ValuesTheLoadDecidesItself)
     // The log switch is written by the save but switched on by every load.
     s->setLogEnabled(false);
     s->save();
-    EXPECT_EQ(stored(QStringLiteral("Other_KASSA1"), QStringLiteral("Вести_протокол_пробития_чеков")),
-              QStringLiteral("0"));
+    EXPECT_EQ(
+        stored(QStringLiteral("Other_KASSA1"), QStringLiteral("Вести_протокол_пробития_чеков")),
+        QStringLiteral("0"));
     EXPECT_FALSE(m_log->isEnabled());
     // The goods receipt template is always the shipped one.
     s->edtFormTorgCheck = "Другой.fr3";
@@ -387,23 +388,24 @@ TEST_F(SettingsTest, UnreadableStoredValuesGiveTheDefaults)
     const std::vector<Case> cases = {
         {"Params", "Start_Data_Work", "31.02.2020",
          [](const Settings &s) { return s.dtNakladClosed.toString("dd.MM.yyyy"); }, "01.01.2001"},
-        {"Params", "Налогообложение", "7", [n](const Settings &s) { return n(s.cmbTypeNalog); }, "0"},
+        {"Params", "Налогообложение", "7", [n](const Settings &s) { return n(s.cmbTypeNalog); },
+         "0"},
         {"Devices_KASSA1", "Налогообложение маркированного товара", "4",
          [n](const Settings &s) { return n(s.cbSectionMarkNalog); }, "0"},
         {"Devices_KASSA1", "Налогообложение не маркированного товара", "-1",
          [n](const Settings &s) { return n(s.cbSectionNoMarkNalog); }, "0"},
-        {"Devices_KASSA1", "ККМ скорость", "abc", [n](const Settings &s) { return n(s.cbBaudRate); },
-         "8"},
+        {"Devices_KASSA1", "ККМ скорость", "abc",
+         [n](const Settings &s) { return n(s.cbBaudRate); }, "8"},
         {"Devices_KASSA1", "ККМ скорость", "9", [n](const Settings &s) { return n(s.cbBaudRate); },
          "8"},
         {"Devices_KASSA1", "Секция маркированного товара", "16",
          [n](const Settings &s) { return n(s.cbSectionMark); }, "1"},
         {"Devices_KASSA1", "Вид платежного терминала", "x",
          [n](const Settings &s) { return n(s.cmbTypeTerminal); }, "0"},
-        {"Devices_KASSA1", "ККМ таймаут", "12.7", [n](const Settings &s) { return n(s.edtTimeout); },
-         "12"},
-        {"Discounts", "Min_nacenka", "много", [n](const Settings &s) { return n(s.edtMinDiscount); },
-         "5"},
+        {"Devices_KASSA1", "ККМ таймаут", "12.7",
+         [n](const Settings &s) { return n(s.edtTimeout); }, "12"},
+        {"Discounts", "Min_nacenka", "много",
+         [n](const Settings &s) { return n(s.edtMinDiscount); }, "5"},
         {"Params", "Период истекающих сроков годности", "12",
          [n](const Settings &s) { return n(s.cbGDateSrok); }, "5"},
         {"Params", "Выделение маркированных товаров", "clYellow",
@@ -464,8 +466,8 @@ TEST_F(SettingsTest, ChangingTheStorageAsksForARestartOnce)
     auto s = makeSettings();
     s->load();
     EXPECT_EQ(s->storageId(), 1);
-    const QString restart =
-        QStringLiteral("При смене склада, для корректной работы, необходимо перезагрузить программу.");
+    const QString restart = QStringLiteral(
+        "При смене склада, для корректной работы, необходимо перезагрузить программу.");
     EXPECT_EQ(warnings().count(restart), 0);
 
     s->selectStorage(2);
@@ -493,9 +495,8 @@ TEST_F(SettingsTest, PaymentListsOfferRegisterTypesAndDropNamesThatNoLongerExist
     store(QStringLiteral("Check"), QStringLiteral("Тип оплаты 3"), QStringLiteral("Наличными"));
     auto s = makeSettings();
     s->load();
-    EXPECT_EQ(s->payTypeEntries(),
-              (QStringList{QString(), QStringLiteral("Наличными"),
-                           QStringLiteral("Кредитной картой")}));
+    EXPECT_EQ(s->payTypeEntries(), (QStringList{QString(), QStringLiteral("Наличными"),
+                                                QStringLiteral("Кредитной картой")}));
     EXPECT_EQ(s->cbPayType2, QString());
     EXPECT_EQ(s->cbPayType3, QStringLiteral("Наличными"));
     EXPECT_EQ(stored(QStringLiteral("Check"), QStringLiteral("Тип_оплаты_2")), QString());
@@ -520,10 +521,10 @@ TEST_F(SettingsTest, HooksRunAroundTheLoad)
     s->setHooks({[&] { order << QStringLiteral("before"); },
                  [&] {
                      // The greeting comes after the save: the defaults are stored.
-                     order << QStringLiteral("after:")
-                                  + stored(QStringLiteral("Devices_KASSA1"),
-                                           QStringLiteral("Табло_покупателя_порт"))
-                                        .value_or(QStringLiteral("none"));
+                     order << QStringLiteral("after:") +
+                                  stored(QStringLiteral("Devices_KASSA1"),
+                                         QStringLiteral("Табло_покупателя_порт"))
+                                      .value_or(QStringLiteral("none"));
                  }});
     s->load();
     EXPECT_EQ(order, (QStringList{QStringLiteral("before"), QStringLiteral("after:COM1")}));

@@ -166,8 +166,8 @@ TEST_F(TUsersTest, HashesAreFixedPerDatabaseAndDifferBetweenDatabases)
     EXPECT_EQ(hash(QStringLiteral("Пароль")), a);
     EXPECT_NE(hash(QStringLiteral("пароль")), a);
     // The salt is made once and kept in the database only.
-    auto q = data().openQuery(QStringLiteral(
-        "SELECT COUNT(*) FROM TBL_PROG_PARAMS WHERE ITEM_NAME = 'Users'"));
+    auto q = data().openQuery(
+        QStringLiteral("SELECT COUNT(*) FROM TBL_PROG_PARAMS WHERE ITEM_NAME = 'Users'"));
     ASSERT_TRUE(q->next());
     EXPECT_EQ(q->row().toInt(0), 1);
     q.reset();

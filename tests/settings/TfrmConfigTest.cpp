@@ -59,8 +59,7 @@ protected:
         return *m_window;
     }
 
-    template <class T>
-    T *control(const char *name)
+    template <class T> T *control(const char *name)
     {
         T *w = m_window->findChild<T *>(QString::fromLatin1(name));
         EXPECT_NE(w, nullptr) << name;
@@ -98,8 +97,8 @@ TEST_F(TfrmConfigTest, ShowsTheSettingsOnFiveTabsWithSecretsMasked)
     EXPECT_EQ(control<QComboBox>("cbBaudRate")->currentText(), QStringLiteral("115200"));
     EXPECT_EQ(control<QComboBox>("CBStorage")->currentText(), QStringLiteral("Торговый зал"));
     EXPECT_EQ(control<QComboBox>("cbPayType4")->currentText(), QStringLiteral("Кредитной картой"));
-    for (const char *secret : {"edtUserPassword", "edtProxyPassword", "edtTokenApt",
-                               "edtEMailPassword"})
+    for (const char *secret :
+         {"edtUserPassword", "edtProxyPassword", "edtTokenApt", "edtEMailPassword"})
         EXPECT_EQ(control<QLineEdit>(secret)->echoMode(), QLineEdit::Password) << secret;
 
     // A change in a control is in the settings at once.
@@ -112,8 +111,8 @@ TEST_F(TfrmConfigTest, ShowsTheSettingsOnFiveTabsWithSecretsMasked)
 TEST_F(TfrmConfigTest, ChangingTheStorageAsksForARestartOnceAndOnlyOnce)
 {
     TfrmConfig &w = makeWindow();
-    const QString restart =
-        QStringLiteral("При смене склада, для корректной работы, необходимо перезагрузить программу.");
+    const QString restart = QStringLiteral(
+        "При смене склада, для корректной работы, необходимо перезагрузить программу.");
     auto *storage = control<QComboBox>("CBStorage");
     ASSERT_EQ(storage->count(), 2);
     storage->setCurrentIndex(storage->findText(QStringLiteral("Склад")));
@@ -129,7 +128,8 @@ TEST_F(TfrmConfigTest, ChangingTheStorageAsksForARestartOnceAndOnlyOnce)
 
 TEST_F(TfrmConfigTest, APaymentNameThatNoLongerExistsLeavesItsListEmpty)
 {
-    store(QStringLiteral("Check"), QStringLiteral("Тип оплаты 2"), QStringLiteral("Кредитной картой"));
+    store(QStringLiteral("Check"), QStringLiteral("Тип оплаты 2"),
+          QStringLiteral("Кредитной картой"));
     exec(QStringLiteral("UPDATE TBL_TYPES_PAY SET NAME_PAY = 'Банковской картой' WHERE ID = 2"));
     makeWindow();
     for (const char *name : {"cbPayType2", "cbPayType4"}) {
@@ -227,8 +227,9 @@ TEST_F(TfrmConfigTest, ButtonsOfAbsentFeaturesAreDisabledAndPresentOnesCallTheir
     QStringList calls;
     TfrmConfig::Services services;
     services.displayTest = [&] {
-        calls << QStringLiteral("display:%1").arg(
-            control<QPushButton>("btnTestBoard")->isEnabled() ? "enabled" : "disabled");
+        calls << QStringLiteral("display:%1")
+                     .arg(control<QPushButton>("btnTestBoard")->isEnabled() ? "enabled"
+                                                                            : "disabled");
     };
     services.terminalSettings = [&](int kind) { calls << QStringLiteral("terminal:%1").arg(kind); };
     services.updateNow = [&] {
@@ -269,7 +270,8 @@ TEST_F(TfrmConfigTest, BackupNowWritesABackupNamedByTheTime)
     TfrmConfig &w = makeWindow();
     Q_UNUSED(w);
     control<QPushButton>("btnBackup")->click();
-    const QString file = QFileInfo(m_db.path()).absolutePath() + QStringLiteral("/backup1437_09.fbk");
+    const QString file =
+        QFileInfo(m_db.path()).absolutePath() + QStringLiteral("/backup1437_09.fbk");
     EXPECT_TRUE(QFile::exists(file)) << m_prompt.texts().join('\n').toStdString();
     ASSERT_FALSE(m_status.isEmpty());
     EXPECT_EQ(m_status.last(), QStringLiteral("Резервная копия создана"));
@@ -318,14 +320,14 @@ QStringList columnsContaining(TmdData &data, const QString &text)
     QStringList columns;
     std::vector<std::pair<QString, QString>> fields;
     {
-        auto q = data.openQuery(QStringLiteral(
-            "SELECT TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME) "
-            "FROM RDB$RELATION_FIELDS RF JOIN RDB$RELATIONS R "
-            "ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME "
-            "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
-            "WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 AND R.RDB$VIEW_BLR IS NULL "
-            "AND (F.RDB$FIELD_TYPE IN (14, 37) OR (F.RDB$FIELD_TYPE = 261 "
-            "AND F.RDB$FIELD_SUB_TYPE = 1))"));
+        auto q = data.openQuery(
+            QStringLiteral("SELECT TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME) "
+                           "FROM RDB$RELATION_FIELDS RF JOIN RDB$RELATIONS R "
+                           "ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME "
+                           "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                           "WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 AND R.RDB$VIEW_BLR IS NULL "
+                           "AND (F.RDB$FIELD_TYPE IN (14, 37) OR (F.RDB$FIELD_TYPE = 261 "
+                           "AND F.RDB$FIELD_SUB_TYPE = 1))"));
         while (q->next())
             fields.emplace_back(q->row().toString(0), q->row().toString(1));
     }
@@ -401,7 +403,8 @@ TEST_F(TfrmConfigTest, SetPasswordRefusesAnEmptyOrMismatchedPassword)
     }
     EXPECT_EQ(warnings, (QStringList{QStringLiteral("Пароль не может быть пустым."),
                                      QStringLiteral("Пароли не совпадают.")}));
-    auto q = data().openQuery(QStringLiteral("SELECT COUNT(*) FROM TBL_USERS WHERE PASSWD IS NULL"));
+    auto q =
+        data().openQuery(QStringLiteral("SELECT COUNT(*) FROM TBL_USERS WHERE PASSWD IS NULL"));
     ASSERT_TRUE(q->next());
     EXPECT_EQ(q->row().toInt(0), 1);
 }
@@ -418,8 +421,7 @@ TEST_F(TfrmConfigTest, SavePostsAGridEditInProgress)
     ASSERT_NE(editor, nullptr);
     editor->setText(QStringLiteral("Фармацевт"));
     w.btnSaveClick();
-    auto q = data().openQuery(
-        QStringLiteral("SELECT USER_FUNCTION FROM TBL_USERS WHERE ID = 1"));
+    auto q = data().openQuery(QStringLiteral("SELECT USER_FUNCTION FROM TBL_USERS WHERE ID = 1"));
     ASSERT_TRUE(q->next());
     EXPECT_EQ(q->row().toString(0), QStringLiteral("Фармацевт"));
 }
