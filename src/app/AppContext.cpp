@@ -8,6 +8,10 @@
 #include "fiscal/TShellKKM.h"
 #include "fiscal/Workplace.h"
 #include "fiscal/components/ComponentFactory.h"
+#include "fiscal/sim/DrvFRSim.h"
+#include "fiscal/sim/DrvFRSimDialog.h"
+#include "fiscal/sim/Fprn45Sim.h"
+#include "fiscal/sim/Fprn45SimDialog.h"
 #include "fiscal/sim/Fptr10Sim.h"
 #include "fiscal/sim/Fptr10SimDialog.h"
 #include "terminals/sim/SberbankSimulator.h"
@@ -75,5 +79,7 @@ void AppContext::setKkm(std::unique_ptr<TKPObject> kkm)
 void AppContext::registerSimulators()
 {
     Fptr10Sim::registerIn(*m_components, m_clock, m_programFolder, Fptr10SimDialog::editor());
+    Fprn45Sim::registerIn(*m_components, m_clock, m_programFolder, Fprn45SimDialog::editor());
+    DrvFRSim::registerIn(*m_components, m_clock, m_programFolder, DrvFRSimDialog::editor());
     SberbankSimulator::registerIn(*m_components, std::make_shared<SberbankSimulator::State>());
 }
