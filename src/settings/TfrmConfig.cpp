@@ -90,7 +90,9 @@ void TfrmConfig::ensureTransaction()
 
 void TfrmConfig::LoadSettings()
 {
-    ensureTransaction();
+    // TrConfig starts with the lists (at login), not here: a transaction
+    // kept open from the start of the run would hold back the server's
+    // garbage collection for nothing.
     m_settings.load();
     refreshControls();
     if (m_services.status)
