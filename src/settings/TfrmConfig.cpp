@@ -140,6 +140,8 @@ void TfrmConfig::OpenLists()
         m_users->open();
         m_discounts->open();
         m_hotKeys->open();
+        DBGridEh1->resizeColumnsToContents();
+        DBGridEh2->resizeColumnsToContents();
     } catch (const fb::Error &e) {
         m_prompt.error(e.text());
     }
