@@ -1,0 +1,110 @@
+#include "TextPool.h"
+
+#include "Cp1251.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+TextPool::TextPool(bool keepLower) : m_keepLower(keepLower)
+{
+    m_raw.push_back('\0');
+    if (m_keepLower)
+        m_lower.push_back('\0');
+    // id 0 (NULL) owns no text: it starts and ends where text 1 starts
+    m_start = {1, 1};
+    m_slots.assign(64, 0);
+}
+
+std::string_view TextPool::text(uint32_t id) const
+{
+    if (id == Null || id >= m_start.size() - 1)
+        return {};
+    return std::string_view(m_raw).substr(m_start[id], m_start[id + 1] - 1 - m_start[id]);
+}
+
+std::string_view TextPool::lowerText(uint32_t id) const
+{
+    if (!m_keepLower || id == Null || id >= m_start.size() - 1)
+        return {};
+    return std::string_view(m_lower).substr(m_start[id], m_start[id + 1] - 1 - m_start[id]);
+}
+
+size_t TextPool::slotOf(std::string_view text) const
+{
+    const size_t mask = m_slots.size() - 1;
+    size_t i = std::hash<std::string_view>()(text) & mask;
+    while (m_slots[i] != 0 && this->text(m_slots[i]) != text)
+        i = (i + 1) & mask;
+    return i;
+}
+
+uint32_t TextPool::find(std::string_view text) const
+{
+    return m_slots[slotOf(text)];
+}
+
+void TextPool::grow()
+{
+    std::vector<uint32_t> old(m_slots.size() * 2, 0);
+    old.swap(m_slots);
+    for (uint32_t id = 1; id < size(); ++id)
+        m_slots[slotOf(text(id))] = id;
+}
+
+uint32_t TextPool::intern(std::string_view text)
+{
+    const size_t slot = slotOf(text);
+    if (m_slots[slot] != 0)
+        return m_slots[slot];
+    const uint32_t id = size();
+    m_raw.append(text);
+    m_raw.push_back('\0');
+    if (m_keepLower) {
+        m_lower.append(Cp1251::lowered(text));
+        m_lower.push_back('\0');
+    }
+    m_start.push_back(uint32_t(m_raw.size()));
+    m_slots[slot] = id;
+    if ((size_t(id) + 1) * 2 > m_slots.size())
+        grow();
+    return id;
+}
+
+void TextPool::markContaining(std::string_view needle, bool lowerForm, std::vector<uint8_t> *hits,
+                              uint32_t from) const
+{
+    std::vector<uint8_t> &h = *hits;
+    if (h.size() < size())
+        h.resize(size(), 0);
+    if (from == Null)
+        from = 1;
+    if (from >= size())
+        return;
+    const std::string &buffer = lowerForm && m_keepLower ? m_lower : m_raw;
+    if (needle.empty() || needle.find('\0') != std::string_view::npos) {
+        // A needle that could run across the separators: text by text.
+        for (uint32_t id = from; id < size(); ++id) {
+            const std::string_view t =
+                std::string_view(buffer).substr(m_start[id], m_start[id + 1] - 1 - m_start[id]);
+            if (t.find(needle) != std::string_view::npos)
+                h[id] = 1;
+        }
+        return;
+    }
+    const char *base = buffer.data();
+    const char *end = base + buffer.size();
+    const char *p = base + m_start[from];
+    auto first = m_start.begin() + from;
+    while (p < end) {
+        const void *found = memmem(p, size_t(end - p), needle.data(), needle.size());
+        if (!found)
+            break;
+        const auto at = uint32_t(static_cast<const char *>(found) - base);
+        // the text the hit lies in: the last one starting at or before it
+        first = std::upper_bound(first, m_start.end() - 1, at) - 1;
+        const auto id = uint32_t(first - m_start.begin());
+        h[id] = 1;
+        p = base + m_start[id + 1];
+    }
+}
