@@ -1,6 +1,7 @@
 #include "TfrmMain.h"
 
 #include "AppContext.h"
+#include "HotKeyDispatcher.h"
 #include "ReserveImages.h"
 #include "TfrmDBOpening.h"
 #include "TfrmNakladQuestion.h"
@@ -13,7 +14,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QFormLayout>
+#include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -63,9 +65,120 @@ TfrmMain::TfrmMain(AppContext &ctx, QWidget *parent) : QMainWindow(parent), m_ct
     connect(&TimerObmen, &QTimer::timeout, this, &TfrmMain::TimerObmenTimer);
     connect(&TimerUpdate, &QTimer::timeout, this, &TfrmMain::TimerUpdateTimer);
     connect(ButtonExit, &QPushButton::clicked, this, &TfrmMain::ButtonExitClick);
+
+    HotKeyDispatcher::Pages pages;
+    pages.isVisible = [this](int page) { return isPageVisible(Page(page)); };
+    pages.active = [this] { return int(activePage()); };
+    pages.activate = [this](int page) { setActivePage(Page(page), true); };
+    pages.closeMain = [this] { close(); };
+    m_dispatcher = std::make_unique<HotKeyDispatcher>(std::move(pages));
+    // Keys reach the dispatcher before the focused control.
+    qApp->installEventFilter(this);
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain()
+{
+    qApp->removeEventFilter(this);
+}
+
+void TfrmMain::buildLoginPanel()
+{
+    // The login panel lives on pgEnter itself, centred by hand on every resize.
+    QWidget *pnlEnter = m_panels[pgEnter];
+    pnlEnter->installEventFilter(this);
+    pnlLogin = new QWidget(pnlEnter);
+    pnlLogin->setObjectName(QStringLiteral("pnlLogin"));
+    auto *form = new QVBoxLayout(pnlLogin);
+    lblCaption = new QLabel(pnlLogin);
+    lblCaption->setObjectName(QStringLiteral("lblCaption"));
+    QFont big = lblCaption->font();
+    big.setPointSize(big.pointSize() + 6);
+    lblCaption->setFont(big);
+    lblCaption->setAlignment(Qt::AlignCenter);
+    edtPassword = new QLineEdit(pnlLogin);
+    edtPassword->setObjectName(QStringLiteral("edtPassword"));
+    edtPassword->setEchoMode(QLineEdit::Password);
+    edtPassword->setMaxLength(30);
+    edtPassword->setMinimumWidth(260);
+    form->addWidget(lblCaption);
+    form->addWidget(edtPassword);
+
+    auto *keypad = new QGridLayout;
+    for (int digit = 0; digit <= 9; ++digit) {
+        auto *key = new QPushButton(QString::number(digit), pnlLogin);
+        key->setObjectName(QStringLiteral("btnDigit%1").arg(digit));
+        key->setFocusPolicy(Qt::NoFocus);
+        key->setMinimumSize(64, 48);
+        const int cell = digit == 0 ? 10 : digit - 1;
+        keypad->addWidget(key, cell / 3, digit == 0 ? 1 : cell % 3);
+        connect(key, &QPushButton::clicked, this, [this, key] {
+            edtPassword->setText(edtPassword->text() + key->text());
+            edtPassword->setCursorPosition(edtPassword->text().size());
+        });
+    }
+    form->addLayout(keypad);
+
+    auto *buttons = new QHBoxLayout;
+    btnEnter = new QPushButton(QStringLiteral("Ввести"), pnlLogin);
+    btnEnter->setObjectName(QStringLiteral("btnEnter"));
+    btnCancel = new QPushButton(QStringLiteral("Сброс"), pnlLogin);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    ButtonExit = new QPushButton(QStringLiteral("Выход"), pnlLogin);
+    ButtonExit->setObjectName(QStringLiteral("ButtonExit"));
+    for (QPushButton *b : {btnEnter, btnCancel, ButtonExit}) {
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setMinimumHeight(48);
+        buttons->addWidget(b);
+    }
+    form->addLayout(buttons);
+    pnlLogin->adjustSize();
+    pnlLogin->setFixedSize(pnlLogin->sizeHint());
+
+    connect(edtPassword, &QLineEdit::textChanged, this, &TfrmMain::edtPasswordChange);
+    connect(btnEnter, &QPushButton::clicked, this, &TfrmMain::btnEnterClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmMain::btnCancelClick);
+    edtPasswordChange();
+}
+
+void TfrmMain::centreLoginPanel()
+{
+    const QWidget *pnlEnter = m_panels[pgEnter];
+    // Integer division truncates toward zero, as the panel's placement expects.
+    pnlLogin->move((pnlEnter->width() - pnlLogin->width()) / 2,
+                   (pnlEnter->height() - pnlLogin->height()) / 2);
+}
+
+void TfrmMain::edtPasswordChange()
+{
+    const bool typed = !edtPassword->text().isEmpty();
+    btnEnter->setEnabled(typed);
+    btnCancel->setEnabled(typed);
+}
+
+void TfrmMain::btnEnterClick()
+{
+    if (m_login)
+        m_login();
+}
+
+void TfrmMain::btnCancelClick()
+{
+    edtPassword->clear();
+    edtPassword->setFocus();
+}
+
+bool TfrmMain::dispatchKey(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !m_dispatcher->isActive())
+        return false;
+    // Once per key: at the control that has the focus (the window itself without one).
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || focus->window() != this)
+        focus = this;
+    if (watched != focus)
+        return false;
+    return m_dispatcher->dispatch(HotKeyDispatcher::keyCode(*static_cast<QKeyEvent *>(event)));
+}
 
 void TfrmMain::buildPages()
 {
@@ -87,31 +200,7 @@ void TfrmMain::buildPages()
         sPageControl1->addTab(page, QString::fromUtf8(kPages[i].caption));
     }
 
-    // The login panel lives on pgEnter itself.
-    pnlLogin = new QWidget(m_panels[pgEnter]);
-    pnlLogin->setObjectName(QStringLiteral("pnlLogin"));
-    auto *form = new QVBoxLayout(pnlLogin);
-    form->setAlignment(Qt::AlignCenter);
-    lblCaption = new QLabel(pnlLogin);
-    lblCaption->setObjectName(QStringLiteral("lblCaption"));
-    QFont big = lblCaption->font();
-    big.setPointSize(big.pointSize() + 6);
-    lblCaption->setFont(big);
-    lblCaption->setAlignment(Qt::AlignCenter);
-    edtPassword = new QLineEdit(pnlLogin);
-    edtPassword->setObjectName(QStringLiteral("edtPassword"));
-    edtPassword->setEchoMode(QLineEdit::Password);
-    edtPassword->setMinimumWidth(260);
-    btnEnter = new QPushButton(QStringLiteral("Вход"), pnlLogin);
-    btnEnter->setObjectName(QStringLiteral("btnEnter"));
-    ButtonExit = new QPushButton(QStringLiteral("Завершить работу"), pnlLogin);
-    ButtonExit->setObjectName(QStringLiteral("ButtonExit"));
-    form->addWidget(lblCaption);
-    form->addWidget(edtPassword, 0, Qt::AlignCenter);
-    form->addWidget(btnEnter, 0, Qt::AlignCenter);
-    form->addSpacing(24);
-    form->addWidget(ButtonExit, 0, Qt::AlignCenter);
-    m_panels[pgEnter]->layout()->addWidget(pnlLogin);
+    buildLoginPanel();
 
     connect(sPageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         if (m_changing || index < 0)
@@ -164,6 +253,7 @@ void TfrmMain::FormCreate()
         sPageControl1->setTabVisible(i, i == pgEnter);
     m_changing = false;
     lblCaption->setText(QStringLiteral("Идет подключение к БД"));
+    edtPassword->clear();
     btnEnter->setEnabled(false);
 
     // 5: splash.
@@ -242,6 +332,12 @@ void TfrmMain::dock(Page page, DockedWindow window)
     m_docked[size_t(page)] = std::move(window);
 }
 
+void TfrmMain::runShowHandler(Page page)
+{
+    if (const DockedWindow &d = m_docked[size_t(page)]; d.onShow)
+        d.onShow();
+}
+
 TfrmMain::Page TfrmMain::activePage() const
 {
     return m_current;
@@ -281,6 +377,23 @@ bool TfrmMain::setActivePage(Page page, bool fromUser)
 
 bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (dispatchKey(watched, event))
+        return true;
+    if (watched == m_panels[pgEnter] && event->type() == QEvent::Resize)
+        centreLoginPanel();
+    if (watched == edtPassword && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (btnEnter->isEnabled())
+                btnEnter->click();
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            btnCancel->click();
+            edtPassword->clear();
+            return true;
+        }
+    }
     // Clicks on the page tabs go through the page-leave question.
     if (watched == sPageControl1->tabBar() && event->type() == QEvent::MouseButtonPress) {
         auto *mouse = static_cast<QMouseEvent *>(event);

@@ -5,8 +5,10 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class AppContext;
+class HotKeyDispatcher;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -53,6 +55,8 @@ public:
     void FormCreate();
 
     void dock(Page page, DockedWindow window);
+    // The page's show handler alone, its window staying hidden (the login's preparation).
+    void runShowHandler(Page page);
     // Makes a page active (and visible) and runs the page change handling;
     // false when the page being left refuses.
     bool setActivePage(Page page, bool fromUser = true);
@@ -76,6 +80,10 @@ public:
         m_settingsFactory = std::move(create);
     }
 
+    // "Ввести" on the login panel runs this (the login sequence).
+    void setLoginHandler(std::function<void()> login) { m_login = std::move(login); }
+    HotKeyDispatcher &dispatcher() const { return *m_dispatcher; }
+
     bool exitRequested() const { return m_exitRequested; }
     int runningExchanges() const { return m_runningExchanges; }
     QString statusText(int panel) const;
@@ -89,6 +97,7 @@ public:
     QLabel *lblCaption;
     QLineEdit *edtPassword;
     QPushButton *btnEnter;
+    QPushButton *btnCancel;
     QPushButton *ButtonExit;
     QTimer TimerObmen;
     QTimer TimerUpdate;
@@ -100,6 +109,12 @@ protected:
 
 private:
     void buildPages();
+    void buildLoginPanel();
+    void centreLoginPanel();
+    void edtPasswordChange();
+    void btnEnterClick();
+    void btnCancelClick();
+    bool dispatchKey(QObject *watched, QEvent *event);
     void buildStatusBar();
     bool sPageControl1Changing(Page leaving);
     void sPageControl1Change(bool fromUser);
@@ -122,6 +137,8 @@ private:
     std::function<void()> m_updateStarter;
     std::function<bool()> m_updateRunning;
     std::function<DockedWindow()> m_settingsFactory;
+    std::function<void()> m_login;
+    std::unique_ptr<HotKeyDispatcher> m_dispatcher;
     Page m_current = pgEnter;
     int m_reserveImage = -1;
     int m_runningExchanges = 0;

@@ -1,4 +1,5 @@
 #include "AppContext.h"
+#include "LoginSequence.h"
 #include "MessageBoxPrompt.h"
 #include "QuitOnSignal.h"
 #include "SettingsSetup.h"
@@ -11,6 +12,7 @@
 #include "data/WorkLog.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QScreen>
 
 #include <chrono>
@@ -43,6 +45,9 @@ int main(int argc, char **argv)
     frmMain.setSettingsFactory([&] { return settingsSetup.create(frmMain); });
     prompt.setParent(&frmMain);
     frmMain.FormCreate();
+    // The stock snapshot and the bonus goods join in with their windows.
+    LoginSequence login(ctx, frmMain, settingsSetup);
+    frmMain.setLoginHandler([&] { login.login(frmMain.edtPassword->text()); });
     // Without a window manager "maximised" means nothing: take the screen.
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         frmMain.setGeometry(screen->availableGeometry());
