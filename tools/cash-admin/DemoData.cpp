@@ -1,6 +1,7 @@
 #include "DemoData.h"
 
 #include "DemoCatalog.h"
+#include "data/ParamsStore.h"
 #include "data/fb/Fb.h"
 #include "settings/PasswordHasher.h"
 
@@ -248,6 +249,16 @@ void DemoData::writeReference()
             keys.bind("CODE", nullptr);
         keys.execute();
     }
+
+    // The demo pharmacy works under УСНО 6% (list index 1), so the program
+    // does not warn about ЕНВД at every settings load.
+    fb::Statement(m_att, tr,
+                  QStringLiteral("INSERT INTO TBL_PROG_PARAMS (ITEM_NAME, PARAM_NAME, "
+                                 "VALUE_PARAM) VALUES (:ITEM, :PARAM, :VALUE)"))
+        .bind("ITEM", ParamsStore::normalizeName(QStringLiteral("Params")))
+        .bind("PARAM", ParamsStore::normalizeName(QStringLiteral("Налогообложение")))
+        .bind("VALUE", QStringLiteral("1"))
+        .execute();
 
     fb::Statement discounts(
         m_att, tr,
