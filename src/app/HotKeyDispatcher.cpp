@@ -15,12 +15,9 @@ struct ModeAction
 };
 
 const ModeAction kModes[] = {
-    {"Режим \"Чек\"", TfrmMain::pgCheck},
-    {"Режим \"Остатки\"", TfrmMain::pgAssortiment},
-    {"Режим \"Товары\"", TfrmMain::pgKartoteka},
-    {"Режим \"Резерв\"", TfrmMain::pgReservation},
-    {"Режим \"Документы\"", TfrmMain::pgDocs},
-    {"Режим \"Дефектура\"", TfrmMain::pgDefectura},
+    {"Режим \"Чек\"", TfrmMain::pgCheck},        {"Режим \"Остатки\"", TfrmMain::pgAssortiment},
+    {"Режим \"Товары\"", TfrmMain::pgKartoteka}, {"Режим \"Резерв\"", TfrmMain::pgReservation},
+    {"Режим \"Документы\"", TfrmMain::pgDocs},   {"Режим \"Дефектура\"", TfrmMain::pgDefectura},
     {"Режим \"Настройки\"", TfrmMain::pgConfig},
 };
 
@@ -59,8 +56,9 @@ bool HotKeyDispatcher::fixedKey(int code)
         if (!checkOpen())
             return false;
         activateCheck();
-        call(code == KeyF4 ? m_check.defer
-                           : code == KeyF7 ? m_check.printGoodsReceipt : m_check.pay);
+        call(code == KeyF4   ? m_check.defer
+             : code == KeyF7 ? m_check.printGoodsReceipt
+                             : m_check.pay);
         return true;
     case KeyF8:
         if (!checkOpen())
@@ -111,8 +109,8 @@ void HotKeyDispatcher::runAction(const QString &action)
             call(m_check.deleteAllLines);
         }
     } else if (action == QStringLiteral("Расфасовать товар")) {
-        if (m_pages.isVisible(TfrmMain::pgAssortiment)
-            && m_pages.active() == TfrmMain::pgAssortiment) {
+        if (m_pages.isVisible(TfrmMain::pgAssortiment) &&
+            m_pages.active() == TfrmMain::pgAssortiment) {
             call(m_stockRepack);
         } else if (checkOpen()) {
             activateCheck();

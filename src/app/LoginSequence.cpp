@@ -43,14 +43,10 @@ struct CaptionAction
 };
 
 const CaptionAction kCaptionActions[] = {
-    {"Чек кассы", "Режим \"Чек\""},
-    {"Остатки", "Режим \"Остатки\""},
-    {"Товары", "Режим \"Товары\""},
-    {"Резерв", "Режим \"Резерв\""},
-    {"Документы", "Режим \"Документы\""},
-    {"Инвентаризация", "Режим \"Инвентаризация\""},
-    {"Дефектура", "Режим \"Дефектура\""},
-    {"Настройки", "Режим \"Настройки\""},
+    {"Чек кассы", "Режим \"Чек\""},       {"Остатки", "Режим \"Остатки\""},
+    {"Товары", "Режим \"Товары\""},       {"Резерв", "Режим \"Резерв\""},
+    {"Документы", "Режим \"Документы\""}, {"Инвентаризация", "Режим \"Инвентаризация\""},
+    {"Дефектура", "Режим \"Дефектура\""}, {"Настройки", "Режим \"Настройки\""},
 };
 
 const char kRegisterFailed[] =
@@ -267,8 +263,7 @@ LoginSequence::Result LoginSequence::login(const QString &typed)
         } else {
             // 7: pages by rights.
             log(QStringLiteral("Пароль верен"));
-            m_main.setStatusText(2, users.userFunction() + QStringLiteral(": ")
-                                        + users.userName());
+            m_main.setStatusText(2, users.userFunction() + QStringLiteral(": ") + users.userName());
             showPages();
 
             // 8: the stock snapshot.
@@ -299,9 +294,11 @@ LoginSequence::Result LoginSequence::login(const QString &typed)
             putHotKeysInCaptions();
             openFirstPage();
         }
-    } catch (const fb::Error &) {
+    } catch (const fb::Error &e) {
         // A database failure ends the attempt; nobody stays logged in.
+        m_ctx.prompt().error(e.text());
         users.clear();
+        m_main.setActivePage(TfrmMain::pgEnter, false);
         caption(QStringLiteral("Введите пароль"));
         m_main.edtPassword->clear();
         return Result::Failed;

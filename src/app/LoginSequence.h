@@ -29,11 +29,11 @@ public:
     };
 
     enum class Result {
-        NoDatabase,  // the database could not be opened; stopped silently
-        Backup,      // the service password: a backup, nobody logged in
+        NoDatabase, // the database could not be opened; stopped silently
+        Backup,     // the service password: a backup, nobody logged in
         WrongPassword,
         LoggedIn,
-        Failed       // the database failed during the user lookup
+        Failed // a database error (shown) ended the attempt; logged out
     };
 
     // The setting holding the service password, in item "Params".

@@ -10,6 +10,7 @@
 #include "common/Prompt.h"
 #include "data/TmdData.h"
 #include "data/WorkLog.h"
+#include "stock/StockOperations.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -45,8 +46,13 @@ int main(int argc, char **argv)
     frmMain.setSettingsFactory([&] { return settingsSetup.create(frmMain); });
     prompt.setParent(&frmMain);
     frmMain.FormCreate();
-    // The stock snapshot and the bonus goods join in with their windows.
-    LoginSequence login(ctx, frmMain, settingsSetup);
+    LoginSequence::Hooks loginHooks;
+    loginHooks.fillStock = [&ctx](std::optional<int> storage) {
+        if (storage)
+            StockOperations(ctx.data().DB()).fillSnapshot(*storage);
+    };
+    // The bonus goods and the working windows' handlers join in with their windows.
+    LoginSequence login(ctx, frmMain, settingsSetup, loginHooks);
     frmMain.setLoginHandler([&] { login.login(frmMain.edtPassword->text()); });
     // Without a window manager "maximised" means nothing: take the screen.
     if (const QScreen *screen = QGuiApplication::primaryScreen())

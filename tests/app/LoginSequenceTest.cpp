@@ -76,7 +76,11 @@ protected:
     LoginSequence::Hooks hooks()
     {
         LoginSequence::Hooks h;
-        h.fillStock = [this](std::optional<int>) { ++m_stockFills; };
+        h.fillStock = [this](std::optional<int>) {
+            ++m_stockFills;
+            if (m_stockFails)
+                throw fb::Error(QStringLiteral("lock conflict on no wait transaction"));
+        };
         return h;
     }
 
@@ -86,16 +90,15 @@ protected:
     {
         const QString sql = QStringLiteral("INSERT INTO TBL_USERS (ID, USERNAME, PASSWD, "
                                            "USER_FUNCTION) VALUES (:ID, :NAME, :PASSWD, :FUNC)");
-        ASSERT_TRUE(m_ctx->data().execSQL(sql, {{QStringLiteral("ID"), int64_t(id)},
-                                                {QStringLiteral("NAME"), QString::fromUtf8(name)},
-                                                {QStringLiteral("PASSWD"),
-                                                 QString::fromUtf8(password)},
-                                                {QStringLiteral("FUNC"),
-                                                 QString::fromUtf8(function)}}));
-        ASSERT_TRUE(m_ctx->data().execSQL(
-            QStringLiteral("UPDATE TBL_USERS SET %1 = 1 WHERE ID = :ID").arg(
-                QString::fromLatin1(rights)),
-            {{QStringLiteral("ID"), int64_t(id)}}));
+        ASSERT_TRUE(
+            m_ctx->data().execSQL(sql, {{QStringLiteral("ID"), int64_t(id)},
+                                        {QStringLiteral("NAME"), QString::fromUtf8(name)},
+                                        {QStringLiteral("PASSWD"), QString::fromUtf8(password)},
+                                        {QStringLiteral("FUNC"), QString::fromUtf8(function)}}));
+        ASSERT_TRUE(
+            m_ctx->data().execSQL(QStringLiteral("UPDATE TBL_USERS SET %1 = 1 WHERE ID = :ID")
+                                      .arg(QString::fromLatin1(rights)),
+                                  {{QStringLiteral("ID"), int64_t(id)}}));
     }
 
     void setKey(const char *action, int code, const char *keyText)
@@ -137,6 +140,7 @@ protected:
     std::unique_ptr<LoginSequence> m_login;
     std::optional<LoginSequence::Result> m_result;
     int m_stockFills = 0;
+    bool m_stockFails = false;
 };
 
 TEST_F(LoginSequenceTest, RightsDecideThePagesAndTheFirstPage)
@@ -151,12 +155,18 @@ TEST_F(LoginSequenceTest, RightsDecideThePagesAndTheFirstPage)
         const char *status;
     };
     const Case cases[] = {
-        {"2222", {P::pgEnter, P::pgHelp, P::pgKartoteka, P::pgDocs}, P::pgHelp,
+        {"2222",
+         {P::pgEnter, P::pgHelp, P::pgKartoteka, P::pgDocs},
+         P::pgHelp,
          "Товаровед: Петров"},
-        {"1111", {P::pgEnter, P::pgCheck, P::pgHelp, P::pgReservation}, P::pgCheck,
+        {"1111",
+         {P::pgEnter, P::pgCheck, P::pgHelp, P::pgReservation},
+         P::pgCheck,
          "Кассир: Иванова"},
-        {"3333", {P::pgEnter, P::pgCheck, P::pgHelp, P::pgAssortiment, P::pgReservation},
-         P::pgCheck, "Заведующая: Админ"},
+        {"3333",
+         {P::pgEnter, P::pgCheck, P::pgHelp, P::pgAssortiment, P::pgReservation},
+         P::pgCheck,
+         "Заведующая: Админ"},
     };
     for (const Case &c : cases) {
         typeAndEnter(QString::fromUtf8(c.password));
@@ -173,16 +183,14 @@ TEST_F(LoginSequenceTest, RightsDecideThePagesAndTheFirstPage)
     EXPECT_EQ(m_stockFills, 3);
     EXPECT_TRUE(m_prompt.texts().isEmpty()) << m_prompt.texts().join(u'|').toStdString();
     const QString log = m_ctx->log().text();
-    for (const char *line : {"Открытие базы данных", "База данных открыта", "Проверка пароля",
-                             "Пароль верен", "Идет подготовка остатков...", "Показываю окно чека",
-                             "Подготавливаю остатки", "Показываю окно товаров",
-                             "Показываю окно зарезервированных товаров",
-                             "Показываю окно документов", "Открываю служебные списки",
-                             "Загрузка бонусных товаров", "Подключаю ККМ",
-                             "ККМ подключена (тип ККМ - 0)", "Вход в программу: Петров",
-                             "Вход в программу: Админ"})
-        EXPECT_TRUE(log.contains(QStringLiteral("]:") + QString::fromUtf8(line) + u'\r'))
-            << line;
+    for (const char *line :
+         {"Открытие базы данных", "База данных открыта", "Проверка пароля", "Пароль верен",
+          "Идет подготовка остатков...", "Показываю окно чека", "Подготавливаю остатки",
+          "Показываю окно товаров", "Показываю окно зарезервированных товаров",
+          "Показываю окно документов", "Открываю служебные списки", "Загрузка бонусных товаров",
+          "Подключаю ККМ", "ККМ подключена (тип ККМ - 0)", "Вход в программу: Петров",
+          "Вход в программу: Админ"})
+        EXPECT_TRUE(log.contains(QStringLiteral("]:") + QString::fromUtf8(line) + u'\r')) << line;
 }
 
 TEST_F(LoginSequenceTest, WrongPasswordShowsTheMessageAndKeepsNothingOfThePreviousUser)
@@ -287,6 +295,24 @@ TEST_F(LoginSequenceTest, DroppedDatabaseIsReconnectedByTheNextLogin)
     EXPECT_EQ(m_result, LoginSequence::Result::LoggedIn);
     EXPECT_TRUE(m_ctx->data().isConnected());
     EXPECT_EQ(m_main->activePage(), TfrmMain::pgHelp);
+}
+
+TEST_F(LoginSequenceTest, DatabaseErrorInTheMiddleShowsItAndLeavesNobodyLoggedIn)
+{
+    start();
+    m_stockFails = true;
+    typeAndEnter(QStringLiteral("1111"));
+    EXPECT_EQ(m_result, LoginSequence::Result::Failed);
+    EXPECT_EQ(m_prompt.texts(),
+              QStringList{QStringLiteral("lock conflict on no wait transaction")});
+    EXPECT_EQ(m_setup->users().userId(), 0);
+    EXPECT_EQ(visiblePages(), std::vector<TfrmMain::Page>{TfrmMain::pgEnter});
+    EXPECT_TRUE(m_main->statusText(2).isEmpty());
+    EXPECT_EQ(m_main->lblCaption->text(), QStringLiteral("Введите пароль"));
+
+    m_stockFails = false;
+    typeAndEnter(QStringLiteral("1111"));
+    EXPECT_EQ(m_result, LoginSequence::Result::LoggedIn);
 }
 
 TEST_F(LoginSequenceTest, HotKeyGoesIntoTheCaptionOnceAndOpensItsPage)
@@ -408,12 +434,12 @@ TEST_F(HotKeyDispatcherTest, ActsOnlyOnceTheListIsOpenAndOnlyOnRows)
         QStringList calls;
     };
     const Case cases[] = {
-        {0x41, false, {}},                                      // no row
-        {0x4034, true, {}},                                     // its page is hidden
+        {0x41, false, {}},  // no row
+        {0x4034, true, {}}, // its page is hidden
         {0x4046, true, {QStringLiteral("page1"), QStringLiteral("search")}},
         {HotKeyDispatcher::KeyF12, true, {QStringLiteral("page1"), QStringLiteral("pay")}},
         {HotKeyDispatcher::KeyF11, true, {QStringLiteral("drawer")}},
-        {0x4000 + HotKeyDispatcher::KeyF12, false, {}},        // fixed keys take no Ctrl
+        {0x4000 + HotKeyDispatcher::KeyF12, false, {}}, // fixed keys take no Ctrl
         {0x8051, true, {QStringLiteral("close")}},
     };
     for (const Case &c : cases) {
