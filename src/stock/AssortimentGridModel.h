@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QDate>
+
+#include "StockRow.h"
+
+class TblAssortiment;
+
+// The grid of the stock view over the rows the stock list shows: its
+// columns, formats and row colours.
+class AssortimentGridModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Column {
+        ColTradeName,
+        ColFabrName,
+        ColPrice,
+        ColBalance,
+        ColReserved,
+        ColEan13,
+        ColGDate,
+        ColMotivation,
+        ColMnn,
+        ColSeries,
+        ColGnvls,
+        ColArrival,
+        ColFasovka,
+        ColId,
+        ColDocKind,
+        ColumnCount
+    };
+    struct Colours
+    {
+        QDate today;
+        int expiryMonths = 6; // 1 to 12
+        QColor expiry = QColor(255, 0, 0);
+        QColor marked = QColor(250, 240, 126);
+    };
+
+    explicit AssortimentGridModel(const TblAssortiment &table, QObject *parent = nullptr);
+
+    // The list changed (reload, search, refresh): the grid reads it anew.
+    void reset();
+    void setColours(const Colours &colours) { m_colours = colours; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // The font colour of an expiring row: within the horizon of today,
+    // counted in months of 30.4375 days either way.
+    static bool isExpiring(const QDate &expiry, const QDate &today, int months);
+    static const QColor &grey();
+
+private:
+    const StockRow &rowAt(int pos) const;
+
+    const TblAssortiment &m_table;
+    Colours m_colours;
+    // the row last read: a painted row asks for each cell and role in turn
+    mutable int m_cachedPos = -1;
+    mutable StockRow m_cached;
+};

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "AssortimentLinks.h"
+#include "AssortimentSettings.h"
+#include "StockList.h"
+#include "StockOperations.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class AssortimentGridModel;
+class Clock;
+class Prompt;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTableView;
+class QToolButton;
+class TProcessRecalc;
+
+namespace fb {
+class Attachment;
+class EventListener;
+} // namespace fb
+
+// The stock view "Текущие остатки" on the main window's page "Остатки": the
+// search box, the grid of the stock list, the totals and the maintenance
+// actions. The list and the operations are StockList and StockOperations;
+// this window wires the controls to them.
+class TfrmAssortiment : public QWidget
+{
+    Q_OBJECT
+
+public:
+    TfrmAssortiment(fb::Attachment &att, Prompt &prompt, const Clock &clock,
+                    std::function<AssortimentSettings()> settings, AssortimentLinks links,
+                    QWidget *parent = nullptr);
+    ~TfrmAssortiment() override;
+
+    // The show handler: listens for the stock events, reloads everything,
+    // shows the totals and clears the search box.
+    void FormShow();
+    // The database-event handler ("UPDATE_ASSORTIMENT", "UPDATE_ALL_ASSORTIMENT"):
+    // the incremental refresh; nothing while a recalculation runs.
+    void handleEvent(const QString &name);
+
+    void LoadAssortiment();
+    void FindAssortiment();
+    void UpdateChangedPositions();
+    // Send to check; `fromGrid` false when the check window's input line asks.
+    void DBGridEhAssortDblClick(bool fromGrid = true);
+    void btnRecalcAssortimentClick();
+    void mnuRecalcPositionClick();
+    void mnuUnReservedClick();
+    void Action1Execute();
+    void ActionBarCodeEditExecute();
+    void MenuItemSendToPrintClick();
+    void MenuItemMoveGoodsClick();
+    void lblSumClick();
+    // The login snapshot TBL_ASSORTIMENT for the current storage.
+    void prepareSnapshot();
+
+    // The search box text, as the check window's scanner line writes it.
+    QString searchText() const;
+    void setSearchText(const QString &text);
+    bool isRecalculating() const { return m_recalculating; }
+    StockList &stock() { return m_stock; }
+
+    QLineEdit *edtFind;
+    QTableView *DBGridEhAssort;
+    QLabel *lblSum;
+    QPushButton *btnRecalcAssortiment;
+    QToolButton *btnPrint;
+    QMenu *PopupMenu;
+    QMenu *PrintMenu;
+    QAction *mnuSendToCheck;
+    QAction *mnuRecalcPosition;
+    QAction *mnuUnReserved;
+    QAction *MenuItemSendToPrint;
+    QAction *MenuItemMoveGoods;
+    QAction *Action1;
+    QAction *ActionBarCodeEdit;
+    QAction *Action2;
+    QTimer TimerFind;
+
+signals:
+    // An incremental refresh has been applied.
+    void refreshed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildControls();
+    // Runs a database step under a busy cursor; a database error goes to
+    // the error box.
+    bool guarded(const std::function<void()> &step);
+    void listen();
+    void showList();
+    void showTotals(bool atShow);
+    void updateMenus();
+    void recalcAll();
+    void log(const QString &line) const;
+    bool gridKey(QKeyEvent *key);
+    bool findKey(QKeyEvent *key);
+    bool stockPageActive() const;
+    int currentRow() const;
+
+    fb::Attachment &m_att;
+    Prompt &m_prompt;
+    const Clock &m_clock;
+    std::function<AssortimentSettings()> m_settings;
+    AssortimentLinks m_links;
+    StockList m_stock;
+    StockOperations m_ops;
+    AssortimentGridModel *m_model = nullptr;
+    TProcessRecalc *m_process = nullptr;
+    std::unique_ptr<fb::EventListener> m_listener;
+    QTimer m_eventTimer; // gathers a burst of events into one refresh
+    bool m_recalculating = false;
+    bool m_syncing = false;
+};

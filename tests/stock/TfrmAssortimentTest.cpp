@@ -1,0 +1,337 @@
+#include "StockTestDb.h"
+#include "common/Clock.h"
+#include "stock/TProcessRecalc.h"
+#include "stock/TfrmAssortiment.h"
+#include "support/ScriptedPrompt.h"
+#include "support/TestDatabase.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QChar GS(0x1D);
+
+// Keys as a keyboard with the Russian layout types them.
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : widget,
+                                &press);
+    }
+}
+
+struct Added
+{
+    int id;
+    int quantity;
+    QString scanned;
+    int hsId;
+    bool operator==(const Added &) const = default;
+};
+
+class TfrmAssortimentTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_db.isValid());
+        m_att = m_db.attach();
+        StockTestDb s(m_att);
+        s.addStorage(1, true);
+        s.addName(101, QStringLiteral("Анальгин табл."));
+        s.addName(102, QStringLiteral("Бисопролол"));
+        s.addName(104, QStringLiteral("Нурофен Экспресс"));
+        s.addMaker(201, QStringLiteral("Фармстандарт"));
+        const int doc = s.addDocument(1, 3);
+        StockTestDb::Lot l;
+        l.document = doc;
+        l.trade = 101;
+        analgin = s.addLot(l);
+        l.trade = 102;
+        l.qnt = Quantity::fromString(QStringLiteral("0.5"));
+        l.fasovka = 2;
+        half = s.addLot(l);
+        l.trade = 104;
+        l.qnt = Quantity(2);
+        l.fasovka = 1;
+        l.gtin = QStringLiteral("04600000000035");
+        marked = s.addLot(l);
+        dm = QStringLiteral("010460000000003521ABCDEFGHIJKLM") + GS + QStringLiteral("91EE10");
+        unit1 = s.addCode(marked, l.gtin, QStringLiteral("ABCDEFGHIJKLM"), dm);
+        unit2 = s.addCode(marked, l.gtin, QStringLiteral("NOPQRSTUVWXYZ"),
+                          QStringLiteral("010460000000003521NOPQRSTUVWXYZ"));
+
+        AssortimentLinks links;
+        links.canSell = [this] { return m_canSell; };
+        links.stockPageActive = [] { return true; };
+        links.addPosition = [this](int id, int q, const QString &code, int hs) {
+            m_added.push_back({id, q, code, hs});
+        };
+        links.chooseGoods =
+            [this](const QString &text,
+                   const std::vector<StockRow> &rows) -> std::optional<StockChoice> {
+            m_chooserRows = int(rows.size());
+            m_chooserText = text;
+            if (rows.empty())
+                return std::nullopt;
+            return StockChoice{rows.back(), Quantity(2)};
+        };
+        links.removeFromOpenCheck = [this](int id) { return id == m_inOpenCheck; };
+        links.mainProgress = [this](int p, int c) { m_progress.push_back({p, c}); };
+        links.log = [this](const QString &line) { m_log << line; };
+        m_window = std::make_unique<TfrmAssortiment>(
+            m_att, m_prompt, m_clock, [] { return AssortimentSettings{1}; }, links);
+        m_window->show();
+        m_window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+        m_window->FormShow();
+    }
+
+    // Selects the row of a batch (and unit) in the grid, as a click would.
+    void select(int id, int hsId = -1)
+    {
+        const int row = m_window->stock().table().find(id, hsId);
+        ASSERT_GE(row, 0);
+        m_window->DBGridEhAssort->setCurrentIndex(m_window->DBGridEhAssort->model()->index(row, 0));
+    }
+
+    TestDatabase m_db;
+    fb::Attachment m_att;
+    ScriptedPrompt m_prompt;
+    SettableClock m_clock;
+    std::unique_ptr<TfrmAssortiment> m_window;
+    bool m_canSell = true;
+    int m_inOpenCheck = 0;
+    std::vector<Added> m_added;
+    std::vector<std::pair<int, int>> m_progress;
+    int m_chooserRows = -1;
+    QString m_chooserText;
+    QStringList m_log;
+    int analgin = 0, half = 0, marked = 0, unit1 = 0, unit2 = 0;
+    QString dm;
+};
+
+// Typing goes into the search box through the grid; the search runs half a
+// second after the last key; Enter sends the only row to the check.
+TEST_F(TfrmAssortimentTest, TypingSearchesAndEnterSendsToTheCheck)
+{
+    ASSERT_EQ(m_window->stock().table().count(), 4);
+    EXPECT_EQ(m_window->lblSum->text(), QStringLiteral("750,00 руб."));
+    EXPECT_TRUE(m_window->lblSum->toolTip().startsWith(QStringLiteral("Закупочная сумма")));
+
+    m_window->edtFind->setFocus();
+    typeText(m_window->edtFind, QStringLiteral("анал"));
+    EXPECT_EQ(m_window->edtFind->text(), QStringLiteral("анал"));
+    EXPECT_TRUE(m_window->DBGridEhAssort->hasFocus());
+    EXPECT_EQ(m_window->stock().table().count(), 4); // not yet
+    QTest::qWait(650);
+    ASSERT_EQ(m_window->stock().table().count(), 1);
+
+    QTest::keyClick(m_window->DBGridEhAssort, Qt::Key_Return);
+    EXPECT_EQ(m_added, (std::vector<Added>{{analgin, 1, QString(), 0}}));
+    EXPECT_TRUE(m_log.contains(QStringLiteral("Выбор из остатков: [анал]")));
+
+    QTest::keyClick(m_window->DBGridEhAssort, Qt::Key_Backspace);
+    EXPECT_EQ(m_window->edtFind->text(), QStringLiteral("ана"));
+    QTest::keyClick(m_window->DBGridEhAssort, Qt::Key_Escape);
+    EXPECT_TRUE(m_window->edtFind->text().isEmpty());
+    EXPECT_EQ(m_window->stock().table().count(), 4);
+}
+
+// A marked unit is taken only when its code was scanned.
+TEST_F(TfrmAssortimentTest, MarkedUnitOnlyByItsScannedCode)
+{
+    m_window->setSearchText(QStringLiteral("нурофен"));
+    m_window->FindAssortiment();
+    ASSERT_EQ(m_window->stock().table().count(), 2);
+    m_window->DBGridEhAssortDblClick(true);
+    EXPECT_TRUE(m_added.empty());
+    ASSERT_EQ(m_prompt.messages().size(), 1u);
+    EXPECT_EQ(m_prompt.messages()[0].caption, QStringLiteral("Ошибка"));
+    EXPECT_EQ(m_prompt.messages()[0].text,
+              QStringLiteral("Вы пытаетесь выбрать вручную маркированный товар. Воспользуйтесь "
+                             "сканером."));
+    EXPECT_TRUE(m_log.contains(QStringLiteral("Попытка выбора маркированного товара вручную.")));
+
+    // the check window's scanner line: the code, the search, send to check
+    m_window->setSearchText(dm);
+    m_window->FindAssortiment();
+    ASSERT_EQ(m_window->stock().table().count(), 1);
+    m_window->DBGridEhAssortDblClick(false);
+    EXPECT_EQ(m_added, (std::vector<Added>{{marked, 1, dm, unit1}}));
+}
+
+TEST_F(TfrmAssortimentTest, SendToCheckChoosesQuantities)
+{
+    // several rows from the check window's line: the chooser decides
+    m_window->setSearchText(QStringLiteral("а"));
+    m_window->FindAssortiment();
+    ASSERT_GT(m_window->stock().table().count(), 1);
+    m_window->DBGridEhAssortDblClick(false);
+    EXPECT_EQ(m_chooserRows, m_window->stock().table().count());
+    EXPECT_EQ(m_chooserText, QStringLiteral("а"));
+    ASSERT_EQ(m_added.size(), 1u);
+    EXPECT_EQ(m_added[0].quantity, 2);
+
+    // half a package is listed and goes with whole quantity 0
+    m_added.clear();
+    m_window->setSearchText(QStringLiteral("бисопролол"));
+    m_window->FindAssortiment();
+    ASSERT_EQ(m_window->stock().table().count(), 1);
+    m_window->DBGridEhAssortDblClick(true);
+    EXPECT_EQ(m_added, (std::vector<Added>{{half, 0, QString(), 0}}));
+
+    // without the check page: one package, or the whole part of the balance
+    m_canSell = false;
+    m_added.clear();
+    m_window->setSearchText(QStringLiteral("анальгин"));
+    m_window->FindAssortiment();
+    m_window->DBGridEhAssortDblClick(true);
+    EXPECT_TRUE(m_log.contains(QStringLiteral("Выбор из остатков(1): анальгин")));
+    EXPECT_EQ(m_added, (std::vector<Added>{{analgin, 1, QString(), 0}}));
+
+    // nothing found
+    m_added.clear();
+    m_window->setSearchText(QStringLiteral("ничего"));
+    m_window->FindAssortiment();
+    m_window->DBGridEhAssortDblClick(true);
+    EXPECT_TRUE(m_added.empty());
+    EXPECT_EQ(m_log.mid(m_log.size() - 2),
+              (QStringList{QStringLiteral("Выбор из остатков: [ничего]"),
+                           QStringLiteral("Не найдено.")}));
+}
+
+// A reservation held by a deferred check is not cancelled; a stale one is
+// given back and every balance recalculated.
+TEST_F(TfrmAssortimentTest, CancellingAReservation)
+{
+    StockTestDb s(m_att);
+    const int deferred = s.addCheck(1);
+    s.addLine(deferred, analgin, Quantity(1));
+    s.setCheckState(deferred, 2);
+    m_window->LoadAssortiment();
+    select(analgin);
+    m_window->mnuUnReservedClick();
+    ASSERT_EQ(m_prompt.messages().size(), 1u);
+    EXPECT_EQ(m_prompt.messages()[0].caption, QStringLiteral("Сообщение"));
+    EXPECT_EQ(m_prompt.messages()[0].text,
+              QStringLiteral("По данной позиции есть чеки резервирования. Отмените сначала их."));
+    EXPECT_EQ(s.balance(analgin), Quantity(4));
+    EXPECT_EQ(s.reserved(analgin), Quantity(1));
+
+    s.setCheckState(deferred, 4);
+    s.exec(QStringLiteral("UPDATE TBL_PRIHOD_DOC_LINES SET QNT_BALANCE = 1, QNT_RESERVED = 3 "
+                          "WHERE ID = :ID"),
+           {{"ID", int64_t(analgin)}});
+    m_window->LoadAssortiment();
+    select(analgin);
+    m_window->mnuUnReservedClick();
+    EXPECT_EQ(m_prompt.messages().size(), 1u);
+    EXPECT_EQ(s.balance(analgin), Quantity(5));
+    EXPECT_EQ(s.reserved(analgin), Quantity(0));
+    const int row = m_window->stock().table().find(analgin);
+    EXPECT_EQ(m_window->stock().table().row(row).QNT_RESERVED, Quantity(0));
+    EXPECT_FALSE(m_window->isRecalculating());
+    EXPECT_EQ(m_progress.back(), std::make_pair(0, 0));
+}
+
+// A failing recalculation still hides its window, clears the flag, reloads
+// and puts the cursor back before the error is shown.
+TEST_F(TfrmAssortimentTest, FailedRecalculationCleansUp)
+{
+    StockTestDb s(m_att);
+    m_att.executeImmediate(QStringLiteral("CREATE EXCEPTION E_STOCK_TEST 'Сбой пересчета'"));
+    m_att.executeImmediate(QStringLiteral(
+        "CREATE TRIGGER T_STOCK_TEST FOR TBL_PRIHOD_DOC_LINES BEFORE UPDATE AS BEGIN "
+        "IF (NEW.QNT_BALANCE <> OLD.QNT_BALANCE) THEN EXCEPTION E_STOCK_TEST; END"));
+    s.exec(QStringLiteral("UPDATE TBL_PRIHOD_DOC_LINES SET QNT = 5 WHERE ID = :ID"),
+           {{"ID", int64_t(analgin)}});
+    m_att.executeImmediate(QStringLiteral("ALTER TRIGGER T_STOCK_TEST INACTIVE"));
+    s.exec(QStringLiteral("UPDATE TBL_PRIHOD_DOC_LINES SET QNT_BALANCE = 9 WHERE ID = :ID"),
+           {{"ID", int64_t(analgin)}});
+    m_att.executeImmediate(QStringLiteral("ALTER TRIGGER T_STOCK_TEST ACTIVE"));
+
+    m_window->btnRecalcAssortimentClick();
+    ASSERT_EQ(m_prompt.messages().size(), 1u);
+    EXPECT_TRUE(m_prompt.messages()[0].text.contains(QStringLiteral("E_STOCK_TEST")))
+        << m_prompt.messages()[0].text.toStdString();
+    EXPECT_FALSE(m_window->isRecalculating());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    const auto *process = m_window->findChild<TProcessRecalc *>();
+    ASSERT_NE(process, nullptr);
+    EXPECT_FALSE(process->isVisible());
+    EXPECT_EQ(s.balance(analgin), Quantity(9)); // rolled back
+}
+
+// Packaging, barcode and print list through the window's prompts.
+TEST_F(TfrmAssortimentTest, PackagingAndBarcodeChanges)
+{
+    StockTestDb s(m_att);
+    select(analgin);
+    m_inOpenCheck = analgin;
+    for (const char *ignored : {"0", "abc", "-2"}) {
+        m_prompt.queueInput(QString::fromLatin1(ignored));
+        m_window->Action1Execute();
+    }
+    EXPECT_EQ(s.scalar(QStringLiteral("SELECT FASOVKA FROM TBL_PRIHOD_DOC_LINES WHERE ID = :ID"),
+                       {{"ID", int64_t(analgin)}}),
+              1);
+    EXPECT_TRUE(m_added.empty());
+    m_prompt.queueInput(QStringLiteral("10"));
+    m_window->Action1Execute();
+    EXPECT_EQ(s.scalar(QStringLiteral("SELECT FASOVKA FROM TBL_PRIHOD_DOC_LINES WHERE ID = :ID"),
+                       {{"ID", int64_t(analgin)}}),
+              10);
+    // the open check took the batch again
+    EXPECT_EQ(m_added, (std::vector<Added>{{analgin, 1, QString(), 0}}));
+    EXPECT_EQ(m_window->stock().table().row(m_window->stock().table().current()).FASOVKA, 10);
+
+    const size_t before = m_prompt.messages().size();
+    m_prompt.queueInput(QStringLiteral("46000000000111"));
+    m_window->ActionBarCodeEditExecute();
+    EXPECT_EQ(m_prompt.messages().size(), before + 2); // the question and the refusal
+    m_prompt.queueInput(QStringLiteral("4600000000011"));
+    m_window->ActionBarCodeEditExecute();
+    const int row = m_window->stock().table().find(analgin);
+    EXPECT_EQ(m_window->stock().table().row(row).EAN13, QStringLiteral("4600000000011"));
+}
+
+// Events from another attachment reach the list; a burst makes few refreshes.
+TEST_F(TfrmAssortimentTest, EventsFromAnotherTerminalRefreshTheList)
+{
+    QSignalSpy refreshes(m_window.get(), &TfrmAssortiment::refreshed);
+    QTest::qWait(300); // the listener's first answer only carries the counts so far
+    fb::Attachment other = m_db.attach();
+    StockTestDb terminal(other);
+    const int check = terminal.addCheck(1);
+    terminal.addLine(check, analgin, Quantity(3));
+    terminal.setCheckState(check, 3);
+    ASSERT_TRUE(refreshes.wait(5000));
+    const int row = m_window->stock().table().find(analgin);
+    EXPECT_EQ(m_window->stock().table().row(row).QNT_BALANCE, Quantity(2));
+
+    refreshes.clear();
+    for (int i = 0; i < 200; ++i)
+        terminal.exec(
+            QStringLiteral("UPDATE TBL_PRIHOD_DOC_LINES SET PRICE_ROZN = :P WHERE ID = :ID"),
+            {{"P", StockTestDb::value(Money(100 + i))}, {"ID", int64_t(half)}});
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 1500)
+        QTest::qWait(50);
+    EXPECT_GE(refreshes.count(), 1);
+    EXPECT_LT(refreshes.count(), 30);
+    const int halfRow = m_window->stock().table().find(half);
+    EXPECT_EQ(m_window->stock().table().row(halfRow).PRICE_ROZN, Money(299));
+}
+
+} // namespace
