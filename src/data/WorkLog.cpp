@@ -35,7 +35,7 @@ void WorkLog::start(const QString &computerName)
     flushOldLogs();
     m_logName = logNameFor(m_clock.now(), computerName);
     m_text.clear();
-    m_sinceFlush.invalidate();
+    m_lastFlush = QDateTime();
 }
 
 int WorkLog::flushOldLogs()
@@ -76,10 +76,11 @@ void WorkLog::append(const QString &message)
             m_writable = false;
     }
     m_dirty = true;
-    if (!m_sinceFlush.isValid() || m_sinceFlush.elapsed() >= m_flushIntervalMs)
+    const qint64 sinceFlush = m_lastFlush.isValid() ? m_lastFlush.msecsTo(now) : -1;
+    if (sinceFlush < 0 || sinceFlush >= m_flushIntervalMs)
         flush();
     else if (!m_flushTimer.isActive())
-        m_flushTimer.start(int(m_flushIntervalMs - m_sinceFlush.elapsed()));
+        m_flushTimer.start(int(m_flushIntervalMs - sinceFlush));
 }
 
 void WorkLog::flush()
@@ -89,7 +90,7 @@ void WorkLog::flush()
         return;
     storeCopy(m_logName, m_text);
     m_dirty = false;
-    m_sinceFlush.restart();
+    m_lastFlush = m_clock.now();
 }
 
 bool WorkLog::storeCopy(const QString &name, const QString &text)

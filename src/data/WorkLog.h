@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -14,8 +13,10 @@ class TmdData;
 // whole text in TBL_LOG_FILES.
 //
 // The file is appended to line by line. The database copy is the whole text
-// again, so it is written at most once per `flushInterval` (and at the end),
-// which keeps a day of logging linear instead of quadratic.
+// again, so it is written at most once a minute of the clock (and at the
+// end): a busy day of logging stays cheap instead of rewriting an ever longer
+// blob for every line. Nothing is lost meanwhile: the next start moves the
+// file of an interrupted run into the database.
 class WorkLog : public QObject
 {
     Q_OBJECT
@@ -58,7 +59,7 @@ private:
     bool m_enabled = false;
     bool m_writable = true;
     bool m_dirty = false;
-    int m_flushIntervalMs = 2000;
-    QElapsedTimer m_sinceFlush;
+    int m_flushIntervalMs = 60000;
+    QDateTime m_lastFlush;
     QTimer m_flushTimer;
 };
