@@ -1,4 +1,5 @@
 #include "AppContext.h"
+#include "HotKeyDispatcher.h"
 #include "LoginSequence.h"
 #include "MessageBoxPrompt.h"
 #include "QuitOnSignal.h"
@@ -10,10 +11,13 @@
 #include "common/Prompt.h"
 #include "data/TmdData.h"
 #include "data/WorkLog.h"
+#include "settings/Settings.h"
 #include "stock/StockOperations.h"
+#include "stock/TfrmAssortiment.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QScreen>
 
 #include <chrono>
@@ -46,6 +50,36 @@ int main(int argc, char **argv)
     frmMain.setSettingsFactory([&] { return settingsSetup.create(frmMain); });
     prompt.setParent(&frmMain);
     frmMain.FormCreate();
+    // The stock view: prepared (a full reload) at each login while hidden,
+    // refreshed as by a stock event whenever its page is shown.
+    AssortimentLinks stockLinks;
+    stockLinks.canSell = [&frmMain] { return frmMain.isPageVisible(TfrmMain::pgCheck); };
+    stockLinks.stockPageActive = [&frmMain] {
+        return frmMain.activePage() == TfrmMain::pgAssortiment;
+    };
+    stockLinks.mainProgress = [&frmMain](int position, int count) {
+        frmMain.progressBar()->setRange(0, std::max(count, 1));
+        frmMain.progressBar()->setValue(position);
+    };
+    stockLinks.log = [&ctx](const QString &line) { ctx.log().append(line); };
+    auto stockSettings = [&settingsSetup] {
+        const Settings &s = settingsSetup.settings();
+        return AssortimentSettings{s.storageId().value_or(0), s.cbGDateSrok + 1,
+                                   AssortimentSettings::fromColorRef(s.clGDateSelColor),
+                                   AssortimentSettings::fromColorRef(s.clMarkSelColor)};
+    };
+    auto *frmAssortiment =
+        new TfrmAssortiment(ctx.data().DB(), prompt, clock, stockSettings, stockLinks);
+    frmMain.dock(TfrmMain::pgAssortiment,
+                 {frmAssortiment,
+                  [frmAssortiment] {
+                      if (frmAssortiment->isVisible())
+                          frmAssortiment->handleEvent(QStringLiteral("UPDATE_ASSORTIMENT"));
+                      else
+                          frmAssortiment->FormShow();
+                  },
+                  nullptr, [frmAssortiment] { frmAssortiment->edtFind->setFocus(); }});
+    frmMain.dispatcher().setStockRepack([frmAssortiment] { frmAssortiment->Action1Execute(); });
     LoginSequence::Hooks loginHooks;
     loginHooks.fillStock = [&ctx](std::optional<int> storage) {
         if (storage)
