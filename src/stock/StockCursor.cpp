@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
 using namespace Firebird;
+
+namespace {
 
 constexpr unsigned kCharsetWin1251 = 52;
 constexpr int kJulianDayOfIscEpoch = 2400001; // 17.11.1858
@@ -20,8 +20,10 @@ IMaster *master()
     return fb_get_master_interface();
 }
 
+} // namespace
+
 // A status that turns a failed call into fb::Error.
-class Status
+class StockCursor::Status
 {
 public:
     Status() : m_status(master()->getStatus()), m_wrapper(m_status) {}
@@ -54,10 +56,9 @@ private:
     CheckStatusWrapper m_wrapper;
 };
 
-} // namespace
-
 StockCursor::StockCursor(fb::Attachment &att, fb::Transaction &tr, const QString &sql,
                          const Parameters &parameters)
+    : m_status(std::make_unique<Status>())
 {
     try {
         open(att, tr, sql, parameters);
@@ -189,7 +190,7 @@ bool StockCursor::next()
 {
     if (!m_cursor)
         return false;
-    Status st;
+    Status &st = *m_status;
     const int rc = m_cursor->fetchNext(&st, m_buffer.data());
     st.check();
     if (rc == IStatus::RESULT_OK)

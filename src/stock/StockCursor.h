@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -48,6 +49,8 @@ public:
     int32_t julianDay(int column) const;
 
 private:
+    class Status;
+
     void open(fb::Attachment &att, fb::Transaction &tr, const QString &sql,
               const Parameters &parameters);
     void release();
@@ -60,6 +63,7 @@ private:
         unsigned nullOffset = 0;
     };
 
+    std::unique_ptr<Status> m_status; // one for every fetch
     Firebird::IStatement *m_stmt = nullptr;
     Firebird::IResultSet *m_cursor = nullptr;
     Firebird::IMessageMetadata *m_meta = nullptr;

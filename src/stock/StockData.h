@@ -9,6 +9,21 @@
 #include <string_view>
 #include <vector>
 
+// A barcode or GTIN as one number, so that most codes need no pool and an
+// equality test is one comparison: up to 17 digits are their value with
+// their length above it; any other text is its number in the code pool with
+// the top bit set; NULL is 0.
+namespace CodeKey {
+
+constexpr uint64_t Null = 0;
+// Interns a text that is not all digits.
+uint64_t make(std::string_view text, TextPool &pool);
+// The key of a text already there; Null for a text the pool does not hold.
+uint64_t find(std::string_view text, const TextPool &pool);
+std::string text(uint64_t key, const TextPool &pool);
+
+} // namespace CodeKey
+
 // One stock row held compactly: texts as numbers of their pools, money and
 // quantities as raw scaled integers, dates as Julian days.
 struct StockRecord
@@ -29,11 +44,13 @@ struct StockRecord
     uint32_t maker = 0;
     uint32_t mnn = 0;
     uint32_t series = 0;
-    uint32_t ean13 = 0, ean13Reserved = 0, ean13Internal = 0; // the code pool
-    uint32_t gtin = 0;                                        // of the marked unit (code pool)
-    uint32_t lineGtin = 0;                                    // of the batch line (code pool)
-    uint32_t snDm = 0;                                        // code pool
-    uint32_t dataMatrix = 0, shelf = 0, docType = 0;          // other texts
+    // barcodes and GTINs as code keys (CodeKey)
+    uint64_t ean13 = 0, ean13Reserved = 0, ean13Internal = 0;
+    uint64_t gtin = 0;               // of the marked unit
+    uint64_t lineGtin = 0;           // of the batch line
+    uint32_t snDm = 0;               // code pool
+    uint32_t dataMatrix = 0;         // DataMatrix code pool
+    uint32_t shelf = 0, docType = 0; // other texts
     int32_t id = 0;
     int32_t tradeNameId = 0;
     int32_t fabrNameId = 0;
@@ -86,16 +103,19 @@ class StockData
 public:
     StockData();
 
-    TextPool names{true};
-    TextPool makers{true};
+    TextPool names{TextPool::DistinctLower};
+    TextPool makers{TextPool::DistinctLower};
     TextPool mnns;
-    TextPool series;
-    TextPool codes;  // barcodes, GTINs, serials
-    TextPool others; // DataMatrix codes, shelves, document kinds
+    // a series and a scanned code mostly belong to one batch or unit only
+    TextPool series{TextPool::Appended};
+    TextPool codes; // barcodes, GTINs, serials: compared by number
+    TextPool dataMatrixCodes{TextPool::Appended};
+    TextPool others; // shelves, document kinds
     std::vector<StockRecord> records;
 
-    // A record of `input` with its texts interned in these pools.
-    StockRecord make(const StockInput &input);
+    // A record of `input` with its texts interned in these pools; texts
+    // equal to those of `previous` keep their numbers.
+    StockRecord make(const StockInput &input, const StockRecord *previous = nullptr);
     // The row as the list shows it.
     StockRow row(const StockRecord &r) const;
     // "(whole balance/pack) " before the name of a part batch.

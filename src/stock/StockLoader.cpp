@@ -6,6 +6,8 @@
 
 #include "data/fb/Fb.h"
 
+#include <algorithm>
+#include <climits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -96,6 +98,47 @@ bool countsInTotals(int storage, bool posted, bool docStorageNull, int64_t docSt
 {
     return posted && local && !docStorageNull && (storage == 0 || docStorage == storage);
 }
+
+// Batch id -> where its record is: an array by id while the ids lie close
+// together (they come from a generator), else a sorted list.
+class LineIndex
+{
+public:
+    static constexpr uint32_t None = UINT32_MAX;
+
+    void add(int id, uint32_t where) { m_pairs.push_back({id, where}); }
+    void build()
+    {
+        int maxId = 0;
+        bool positive = true;
+        for (const auto &[id, where] : m_pairs) {
+            maxId = std::max(maxId, id);
+            positive = positive && id >= 0;
+        }
+        m_flat = positive && size_t(maxId) < m_pairs.size() * 4 + 1024;
+        if (m_flat) {
+            m_byId.assign(size_t(maxId) + 1, None);
+            for (const auto &[id, where] : m_pairs)
+                m_byId[size_t(id)] = where;
+            m_pairs.clear();
+        } else {
+            std::sort(m_pairs.begin(), m_pairs.end());
+        }
+    }
+    uint32_t find(int64_t id) const
+    {
+        if (m_flat)
+            return id >= 0 && size_t(id) < m_byId.size() ? m_byId[size_t(id)] : None;
+        const auto it =
+            std::lower_bound(m_pairs.begin(), m_pairs.end(), std::pair<int, uint32_t>(int(id), 0));
+        return it != m_pairs.end() && it->first == id ? it->second : None;
+    }
+
+private:
+    std::vector<std::pair<int, uint32_t>> m_pairs;
+    std::vector<uint32_t> m_byId;
+    bool m_flat = false;
+};
 
 qint64 scalarOf(fb::Attachment &att, fb::Transaction &tr, const QString &sql,
                 const StockCursor::Parameters &p = {})
@@ -240,8 +283,10 @@ StockLoader::FullLoad StockLoader::loadAll(int storage)
 
     // Batches: those of the storage with a balance or reserve are stock; the
     // marked ones are listed by their units below.
-    std::unordered_map<int, uint32_t> lines; // batch id -> its record in `stockLines`
-    std::vector<StockRecord> stockLines;
+    // batch id -> its record: in data.records, or with this bit in markedLines
+    constexpr uint32_t kMarked = 0x80000000u;
+    LineIndex lines;
+    std::vector<StockRecord> markedLines; // listed by their units only
     {
         static const LineColumns k{0, 2, 3, 4, 5, 6, 7, 11, 12, 13, 14, 18, 19};
         StockCursor c(
@@ -289,17 +334,21 @@ StockLoader::FullLoad StockLoader::loadAll(int storage)
                 const auto m = mnns.find(key);
                 r.mnn = m == mnns.end() ? TextPool::Null : m->second;
             }
-            r.ean13 = StockData::internOrNull(data.codes, c.text(8));
-            r.ean13Reserved = StockData::internOrNull(data.codes, c.text(9));
+            r.ean13 = CodeKey::make(c.text(8), data.codes);
+            r.ean13Reserved = CodeKey::make(c.text(9), data.codes);
             r.series = StockData::internOrNull(data.series, c.text(10));
             r.shelf = StockData::internOrNull(data.others, c.text(15));
-            r.ean13Internal = StockData::internOrNull(data.codes, c.text(16));
-            r.lineGtin = StockData::internOrNull(data.codes, c.text(17));
-            lines.emplace(id, uint32_t(stockLines.size()));
-            stockLines.push_back(r);
-            if (c.integer(20) == 0)
+            r.ean13Internal = CodeKey::make(c.text(16), data.codes);
+            r.lineGtin = CodeKey::make(c.text(17), data.codes);
+            if (c.integer(20) == 0) {
+                lines.add(id, uint32_t(data.records.size()));
                 data.records.push_back(r);
+            } else {
+                lines.add(id, kMarked | uint32_t(markedLines.size()));
+                markedLines.push_back(r);
+            }
         }
+        lines.build();
     }
     // Marked units: accepted, not written off (a copy on a part batch while
     // that batch has a balance).
@@ -310,19 +359,20 @@ StockLoader::FullLoad StockLoader::loadAll(int storage)
                            "DISCARDED, RESERVED, ORIGINAL_PDID FROM TBL_HONEST_SIGN "
                            "WHERE ACCEPTED = 1 AND (DISCARDED = 0 OR ORIGINAL_PDID <> 0)"));
         while (c.next()) {
-            const auto line = lines.find(int(c.integer(1)));
-            if (line == lines.end())
+            const uint32_t where = lines.find(c.integer(1));
+            if (where == LineIndex::None)
                 continue;
-            const StockRecord &l = stockLines[line->second];
+            const StockRecord &l =
+                (where & kMarked) ? markedLines[where & ~kMarked] : data.records[where];
             const bool discarded = c.isNull(5) || c.integer(5) != 0;
             const bool copy = !c.isNull(7) && c.integer(7) != 0;
             if (discarded && !(copy && l.balance > 0))
                 continue;
-            StockRecord r = l;
+            StockRecord r = l; // a copy: the push below may move the records
             r.hsId = int32_t(c.integer(0));
-            r.gtin = StockData::internOrNull(data.codes, c.text(2));
+            r.gtin = CodeKey::make(c.text(2), data.codes);
             r.snDm = StockData::internOrNull(data.codes, c.text(3));
-            r.dataMatrix = StockData::internOrNull(data.others, c.text(4));
+            r.dataMatrix = StockData::internOrNull(data.dataMatrixCodes, c.text(4));
             if (!c.isNull(7) && c.integer(7) == 0) {
                 r.balance = (1 - c.integer(6)) * 10000;
                 r.reserved = r.balance;

@@ -61,15 +61,26 @@ bool StockMatcher::hit(const TextPool &pool, PoolHits &h, const std::string &nee
     return h.hits[id] != 0;
 }
 
-uint32_t StockMatcher::codeId(const TextPool &pool, Code &code)
+uint64_t StockMatcher::codeKey(const TextPool &pool, Code &code)
+{
+    if (!code.usable)
+        return CodeKey::Null;
+    if (code.key == CodeKey::Null && code.poolSize != pool.size()) {
+        code.key = CodeKey::find(code.bytes, pool);
+        code.poolSize = pool.size();
+    }
+    return code.key;
+}
+
+uint32_t StockMatcher::poolId(const TextPool &pool, Code &code)
 {
     if (!code.usable)
         return TextPool::Null;
-    if (code.id == TextPool::Null && code.poolSize != pool.size()) {
-        code.id = pool.find(code.bytes);
+    if (code.key == CodeKey::Null && code.poolSize != pool.size()) {
+        code.key = pool.find(code.bytes);
         code.poolSize = pool.size();
     }
-    return code.id;
+    return uint32_t(code.key);
 }
 
 bool StockMatcher::wordMatches(Word &w, const StockRecord &r)
@@ -83,8 +94,8 @@ bool StockMatcher::wordMatches(Word &w, const StockRecord &r)
         hit(m_data->series, w.series, w.lower, false, r.series))
         return true;
     if (w.len13 || w.len14) {
-        const uint32_t code = codeId(m_data->codes, w.code);
-        if (code == TextPool::Null)
+        const uint64_t code = codeKey(m_data->codes, w.code);
+        if (code == CodeKey::Null)
             return false;
         if (w.len13)
             return r.ean13 == code || r.ean13Reserved == code || r.ean13Internal == code;
@@ -116,11 +127,11 @@ bool StockMatcher::matches(const StockRecord &r)
         return r.hsId != 0 && !r.isNull(StockRecord::NullPriceRozn) && r.priceRozn / 100 == m_price;
     }
     case Kind::DataMatrix: {
-        if (!r.hasStock() || r.hsId == 0 || r.snDm == TextPool::Null || r.gtin == TextPool::Null)
+        if (!r.hasStock() || r.hsId == 0 || r.snDm == TextPool::Null || r.gtin == CodeKey::Null)
             return false;
-        const uint32_t gtin = codeId(m_data->codes, m_gtin);
-        const uint32_t serial = codeId(m_data->codes, m_serial);
-        return gtin != TextPool::Null && serial != TextPool::Null && r.gtin == gtin &&
+        const uint64_t gtin = codeKey(m_data->codes, m_gtin);
+        const uint32_t serial = poolId(m_data->codes, m_serial);
+        return gtin != CodeKey::Null && serial != TextPool::Null && r.gtin == gtin &&
                r.snDm == serial;
     }
     }

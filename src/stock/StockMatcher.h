@@ -42,7 +42,7 @@ private:
     {
         std::string bytes;
         bool usable = false;
-        uint32_t id = TextPool::Null;
+        uint64_t key = CodeKey::Null;
         uint32_t poolSize = 0;
     };
     struct Word
@@ -57,7 +57,8 @@ private:
 
     bool hit(const TextPool &pool, PoolHits &h, const std::string &needle, bool lowerForm,
              uint32_t id);
-    uint32_t codeId(const TextPool &pool, Code &code);
+    uint64_t codeKey(const TextPool &pool, Code &code);
+    uint32_t poolId(const TextPool &pool, Code &code);
     bool wordMatches(Word &w, const StockRecord &r);
 
     const StockData *m_data = nullptr;

@@ -245,17 +245,17 @@ TblAssortiment::RefreshResult TblAssortiment::apply(const std::vector<int> &chan
     std::vector<uint32_t> moved; // rows whose place in the order changes
     std::vector<uint32_t> added;
     for (const StockInput &in : rows) {
-        const StockRecord r = m_data.make(in);
-        const int64_t found = lookup(r.id, r.hsId);
+        const int64_t found = lookup(in.numbers.id, in.numbers.hsId);
         if (found >= 0) {
             StockRecord &old = m_data.records[size_t(found)];
+            const StockRecord r = m_data.make(in, &old);
             if (old.name != r.name)
                 moved.push_back(uint32_t(found));
             old = r;
             touched.push_back(uint32_t(found));
         } else {
             added.push_back(uint32_t(m_data.records.size()));
-            m_data.records.push_back(r);
+            m_data.records.push_back(m_data.make(in));
         }
     }
     if (m_data.names.size() != namesBefore)
@@ -305,10 +305,12 @@ bool TblAssortiment::removeDuplicate()
         return false;
     const StockRecord &first = m_data.records[shown[0]];
     const StockRecord &next = m_data.records[shown[1]];
+    const TextPool &codes = m_data.dataMatrixCodes;
     const bool duplicate = first.dataMatrix != TextPool::Null &&
-                           !m_data.others.text(first.dataMatrix).empty() &&
+                           !codes.text(first.dataMatrix).empty() &&
                            !first.isNull(StockRecord::NullFasovkaPack) && first.fasovkaPack == 1 &&
-                           next.dataMatrix == first.dataMatrix;
+                           next.dataMatrix != TextPool::Null &&
+                           codes.text(next.dataMatrix) == codes.text(first.dataMatrix);
     if (!duplicate)
         return false;
     const uint32_t gone = shown[0];

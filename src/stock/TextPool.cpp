@@ -6,13 +6,14 @@
 #include <cstring>
 #include <functional>
 
-TextPool::TextPool(bool keepLower) : m_keepLower(keepLower)
+TextPool::TextPool(Mode mode) : m_keepLower(mode == DistinctLower), m_distinct(mode != Appended)
 {
     m_raw.push_back('\0');
     if (m_keepLower)
         m_lower.push_back('\0');
     // id 0 (NULL) owns no text: it starts and ends where text 1 starts
     m_start = {1, 1};
+    m_hash = {0};
     m_slots.assign(64, 0);
 }
 
@@ -30,32 +31,46 @@ std::string_view TextPool::lowerText(uint32_t id) const
     return std::string_view(m_lower).substr(m_start[id], m_start[id + 1] - 1 - m_start[id]);
 }
 
-size_t TextPool::slotOf(std::string_view text) const
+uint32_t TextPool::hashOf(std::string_view text)
+{
+    const size_t h = std::hash<std::string_view>()(text);
+    return uint32_t(h ^ (h >> 32));
+}
+
+size_t TextPool::slotOf(std::string_view text, uint32_t hash) const
 {
     const size_t mask = m_slots.size() - 1;
-    size_t i = std::hash<std::string_view>()(text) & mask;
-    while (m_slots[i] != 0 && this->text(m_slots[i]) != text)
-        i = (i + 1) & mask;
-    return i;
+    size_t i = hash & mask;
+    for (;; i = (i + 1) & mask) {
+        const uint32_t id = m_slots[i];
+        if (id == 0 || (m_hash[id] == hash && this->text(id) == text))
+            return i;
+    }
 }
 
 uint32_t TextPool::find(std::string_view text) const
 {
-    return m_slots[slotOf(text)];
+    return m_distinct ? m_slots[slotOf(text, hashOf(text))] : Null;
 }
 
 void TextPool::grow()
 {
-    std::vector<uint32_t> old(m_slots.size() * 2, 0);
-    old.swap(m_slots);
-    for (uint32_t id = 1; id < size(); ++id)
-        m_slots[slotOf(text(id))] = id;
+    std::vector<uint32_t> table(m_slots.size() * 2, 0);
+    const size_t mask = table.size() - 1;
+    for (uint32_t id = 1; id < size(); ++id) {
+        size_t i = m_hash[id] & mask;
+        while (table[i] != 0)
+            i = (i + 1) & mask;
+        table[i] = id;
+    }
+    m_slots.swap(table);
 }
 
 uint32_t TextPool::intern(std::string_view text)
 {
-    const size_t slot = slotOf(text);
-    if (m_slots[slot] != 0)
+    const uint32_t hash = m_distinct ? hashOf(text) : 0;
+    const size_t slot = m_distinct ? slotOf(text, hash) : 0;
+    if (m_distinct && m_slots[slot] != 0)
         return m_slots[slot];
     const uint32_t id = size();
     m_raw.append(text);
@@ -65,6 +80,9 @@ uint32_t TextPool::intern(std::string_view text)
         m_lower.push_back('\0');
     }
     m_start.push_back(uint32_t(m_raw.size()));
+    if (!m_distinct)
+        return id;
+    m_hash.push_back(hash);
     m_slots[slot] = id;
     if ((size_t(id) + 1) * 2 > m_slots.size())
         grow();

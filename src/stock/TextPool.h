@@ -15,11 +15,18 @@ class TextPool
 public:
     static constexpr uint32_t Null = 0;
 
-    // `keepLower`: also keep the lower-case form of every text for searching.
-    explicit TextPool(bool keepLower = false);
+    enum Mode {
+        Distinct,      // every text once
+        DistinctLower, // once, with its lower-case form kept for searching
+        Appended,      // each text as it comes: for texts that hardly repeat
+    };
 
+    explicit TextPool(Mode mode = Distinct);
+
+    // The number of the text (a new one for every text of an Appended pool).
     uint32_t intern(std::string_view text);
-    // The number of a text already in the pool; Null when it is not there.
+    // The number of a text already in the pool; Null when it is not there
+    // (always Null in an Appended pool).
     uint32_t find(std::string_view text) const;
     // Numbers run from 1 to size() - 1.
     uint32_t size() const { return uint32_t(m_start.size() - 1); }
@@ -36,12 +43,15 @@ public:
 
 private:
     void grow();
-    size_t slotOf(std::string_view text) const;
+    size_t slotOf(std::string_view text, uint32_t hash) const;
+    static uint32_t hashOf(std::string_view text);
 
     bool m_keepLower;
+    bool m_distinct;
     std::string m_raw;   // "\0" text1 "\0" text2 "\0" ...
     std::string m_lower; // the same layout, lower-cased
     // m_start[id] is where text `id` begins; the last entry is the end.
     std::vector<uint32_t> m_start;
+    std::vector<uint32_t> m_hash;  // the hash of each text, for probing and growing
     std::vector<uint32_t> m_slots; // open addressing over the numbers, 0 = free
 };

@@ -127,7 +127,7 @@ TEST(Cp1251, LowerAndOrder)
 
 TEST(TextPool, InternsAndFindsTextsContainingAWord)
 {
-    TextPool pool(true);
+    TextPool pool(TextPool::DistinctLower);
     const uint32_t a = pool.intern("Abc");
     const uint32_t b = pool.intern("xyz");
     const uint32_t empty = pool.intern("");
@@ -163,6 +163,18 @@ TEST(TextPool, InternsAndFindsTextsContainingAWord)
     EXPECT_EQ(hits[pool.find("99")], 0);
     EXPECT_EQ(hits[pool.find("990")], 1);
     EXPECT_EQ(hits[pool.find("999")], 1);
+
+    // texts that hardly repeat are appended as they come
+    TextPool appended(TextPool::Appended);
+    const uint32_t first = appended.intern("A1");
+    const uint32_t second = appended.intern("A1");
+    EXPECT_NE(first, second);
+    EXPECT_EQ(appended.text(second), "A1");
+    EXPECT_EQ(appended.find("A1"), TextPool::Null);
+    hits.clear();
+    appended.markContaining("1", false, &hits);
+    EXPECT_EQ(hits[first], 1);
+    EXPECT_EQ(hits[second], 1);
 }
 
 } // namespace
