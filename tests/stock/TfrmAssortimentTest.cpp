@@ -1,5 +1,6 @@
 #include "StockTestDb.h"
 #include "common/Clock.h"
+#include "stock/AssortimentGridModel.h"
 #include "stock/TProcessRecalc.h"
 #include "stock/TfrmAssortiment.h"
 #include "support/ScriptedPrompt.h"
@@ -55,7 +56,9 @@ protected:
         StockTestDb::Lot l;
         l.document = doc;
         l.trade = 101;
+        l.gdate = QDate(2026, 5, 1); // within six months of the clock's today
         analgin = s.addLot(l);
+        l.gdate = QDate(2025, 10, 1); // expired, but within six months too
         l.trade = 102;
         l.qnt = Quantity::fromString(QStringLiteral("0.5"));
         l.fasovka = 2;
@@ -63,6 +66,7 @@ protected:
         l.trade = 104;
         l.qnt = Quantity(2);
         l.fasovka = 1;
+        l.gdate = QDate(2027, 1, 15); // a year away
         l.gtin = QStringLiteral("04600000000035");
         marked = s.addLot(l);
         dm = QStringLiteral("010460000000003521ABCDEFGHIJKLM") + GS + QStringLiteral("91EE10");
@@ -145,6 +149,42 @@ TEST_F(TfrmAssortimentTest, TypingSearchesAndEnterSendsToTheCheck)
     QTest::keyClick(m_window->DBGridEhAssort, Qt::Key_Escape);
     EXPECT_TRUE(m_window->edtFind->text().isEmpty());
     EXPECT_EQ(m_window->stock().table().count(), 4);
+}
+
+// Expiring rows in the expiry colour (either side of today), marked units
+// on the marked colour, rows without stock grey whatever else they are; the
+// totals label reloads and tells both sums.
+TEST_F(TfrmAssortimentTest, RowColoursAndTotals)
+{
+    const QAbstractItemModel *model = m_window->DBGridEhAssort->model();
+    auto colour = [&](int id, int hsId, int role) {
+        const int row = m_window->stock().table().find(id, hsId);
+        return model->data(model->index(row, 0), role);
+    };
+    const AssortimentSettings s;
+    EXPECT_EQ(colour(analgin, 0, Qt::ForegroundRole).value<QColor>(), s.expiryColor);
+    EXPECT_EQ(colour(half, 0, Qt::ForegroundRole).value<QColor>(), s.expiryColor);
+    EXPECT_FALSE(colour(marked, unit1, Qt::ForegroundRole).isValid());
+    EXPECT_EQ(colour(marked, unit1, Qt::BackgroundRole).value<QColor>(), s.markedColor);
+    EXPECT_FALSE(colour(analgin, 0, Qt::BackgroundRole).isValid());
+    // six months are 182.6 days
+    EXPECT_TRUE(AssortimentGridModel::isExpiring(QDate(2026, 7, 16), QDate(2026, 1, 15), 6));
+    EXPECT_FALSE(AssortimentGridModel::isExpiring(QDate(2026, 7, 17), QDate(2026, 1, 15), 6));
+    EXPECT_TRUE(AssortimentGridModel::isExpiring(QDate(2025, 7, 17), QDate(2026, 1, 15), 6));
+    EXPECT_FALSE(AssortimentGridModel::isExpiring(QDate(), QDate(2026, 1, 15), 6));
+
+    // the unit taken into an open check: no stock, grey over the marked colour
+    StockTestDb s2(m_att);
+    s2.addLine(s2.addCheck(1), marked, Quantity(1), unit1);
+    m_window->UpdateChangedPositions();
+    EXPECT_EQ(colour(marked, unit1, Qt::BackgroundRole).value<QColor>(),
+              AssortimentGridModel::grey());
+
+    m_window->lblSumClick();
+    ASSERT_EQ(m_prompt.messages().size(), 1u);
+    EXPECT_EQ(m_prompt.messages()[0].text,
+              QStringLiteral("Остатки на текущий момент\r\nВ розничных  ценах - 650,00 руб.\r\n"
+                             "В закупочных ценах - 650,00 руб."));
 }
 
 // A marked unit is taken only when its code was scanned.
