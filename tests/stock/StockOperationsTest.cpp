@@ -1,6 +1,7 @@
 #include "StockTestDb.h"
 #include "stock/StockList.h"
 #include "stock/StockOperations.h"
+#include "stock/StockQueries.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -208,6 +209,24 @@ TEST_F(StockSnapshotTest, HoldsWhatCanBeSoldAndFollowsTheChanges)
     EXPECT_EQ(rows[1].name, QString(250, QChar(u'Я')));
     EXPECT_NE(unposted, 0);
     EXPECT_EQ(rows, rebuilt());
+
+    // the templates' data set: the snapshot's balances, the live reserves
+    const int deferred = s.addCheck(1);
+    s.addLine(deferred, whole, Quantity(1));
+    s.setCheckState(deferred, 2);
+    {
+        fb::Transaction tr = m_att.startTransaction();
+        fb::Statement st(m_att, tr, StockQueries::reportDataSet());
+        st.bind(QStringLiteral("STORAGE_ID"), 1);
+        std::vector<std::tuple<int, Quantity, Quantity>> report;
+        while (st.next())
+            report.push_back({st.row().toInt(QStringLiteral("ID")),
+                              st.row().toQuantity(QStringLiteral("QNT_BALANCE")),
+                              st.row().toQuantity(QStringLiteral("QNT_RESERVED"))});
+        tr.commit();
+        ASSERT_EQ(report.size(), 2u);
+        EXPECT_EQ(report[0], std::make_tuple(whole, Quantity(3), Quantity(1)));
+    }
 
     // another storage: rebuilt for it
     l.document = s.addDocument(2, 3);
