@@ -49,6 +49,19 @@ EOF
     else
         : > "$dir/plugins.conf"
     fi
+    # The engine finds its modules below its root: the plugins of the
+    # installed Firebird, and a copy of its character sets (through a link
+    # the engine loads the module but defines none of its character sets).
+    local sub
+    for sub in plugins UDF firebird.msg; do
+        if [ -e "$FB_LIB_DIR/$sub" ] && [ ! -e "$dir/$sub" ]; then
+            ln -s "$FB_LIB_DIR/$sub" "$dir/$sub"
+        fi
+    done
+    if [ ! -d "$dir/intl" ]; then
+        mkdir "$dir/intl"
+        cp -L "$FB_LIB_DIR"/intl/* "$dir/intl/"
+    fi
     echo "$port" > "$dir/port"
 }
 
