@@ -5,6 +5,7 @@
 #include "SettingsSetup.h"
 #include "SettingsValues.h"
 #include "TfrmMain.h"
+#include "common/Clock.h"
 #include "common/Prompt.h"
 #include "data/TmdData.h"
 #include "data/WorkLog.h"
@@ -121,9 +122,17 @@ void LoginSequence::makeBackup()
         m_main.progressBar()->setRange(0, maximum);
         m_main.progressBar()->setValue(position);
     };
+    const QString baseName = QStringLiteral("lorvantaaccounts");
     try {
-        m_ctx.data().backup(QStringLiteral("lorvantaaccounts"), source, observer);
+        m_ctx.data().backup(baseName, source, observer);
+        const QString file =
+            TmdData::backupTarget(source.database, baseName, m_ctx.clock().today().day()).file;
+        const QString done = QStringLiteral("Архивная копия базы создана: %1").arg(file);
+        m_main.setStatusText(0, done);
+        log(done);
     } catch (const fb::Error &e) {
+        m_main.setStatusText(0, QStringLiteral("Архивная копия базы не создана"));
+        log(QStringLiteral("Архивная копия базы не создана: %1").arg(e.text()));
         m_ctx.prompt().error(e.text());
     }
 }
@@ -241,6 +250,7 @@ LoginSequence::Result LoginSequence::login(const QString &typed)
     // 3: the service password only makes a backup.
     if (typed == servicePassword()) {
         makeBackup();
+        m_main.edtPassword->clear();
         return Result::Backup;
     }
 
@@ -259,7 +269,8 @@ LoginSequence::Result LoginSequence::login(const QString &typed)
         if (!users.FindUserByPassword(typed)) {
             log(QStringLiteral("Пароль введен неверно"));
             m_ctx.prompt().error(QStringLiteral("Неправильный пароль. Повторите ввод пароля. "
-                                                "Пароль вводиться с учетом регистра."));
+                                                "Пароль вводится с учетом регистра."));
+            caption(QStringLiteral("Введите пароль"));
         } else {
             // 7: pages by rights.
             log(QStringLiteral("Пароль верен"));

@@ -1,5 +1,8 @@
 #include "MessageBoxPrompt.h"
 
+#include "CheckedInputDialog.h"
+
+#include <QAbstractButton>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -10,13 +13,17 @@ struct ButtonMap
 {
     int prompt;
     QMessageBox::StandardButton box;
+    const char *caption; // named here, so that they read Russian without Qt's translation
 };
 
 const ButtonMap kButtons[] = {
-    {Prompt::Ok, QMessageBox::Ok},         {Prompt::Cancel, QMessageBox::Cancel},
-    {Prompt::Yes, QMessageBox::Yes},       {Prompt::No, QMessageBox::No},
-    {Prompt::Abort, QMessageBox::Abort},   {Prompt::Retry, QMessageBox::Retry},
-    {Prompt::Ignore, QMessageBox::Ignore},
+    {Prompt::Ok, QMessageBox::Ok, "ОК"},
+    {Prompt::Cancel, QMessageBox::Cancel, "Отмена"},
+    {Prompt::Yes, QMessageBox::Yes, "Да"},
+    {Prompt::No, QMessageBox::No, "Нет"},
+    {Prompt::Abort, QMessageBox::Abort, "Прервать"},
+    {Prompt::Retry, QMessageBox::Retry, "Повторить"},
+    {Prompt::Ignore, QMessageBox::Ignore, "Пропустить"},
 };
 
 } // namespace
@@ -41,6 +48,8 @@ int MessageBoxPrompt::message(const QString &caption, const QString &text, Icon 
     }
     box.setStandardButtons(standard ? standard : QMessageBox::StandardButtons(QMessageBox::Ok));
     for (const auto &b : kButtons) {
+        if (QAbstractButton *button = box.button(b.box))
+            button->setText(QString::fromUtf8(b.caption));
         if (b.prompt == defaultButton)
             box.setDefaultButton(b.box);
     }
@@ -55,13 +64,27 @@ int MessageBoxPrompt::message(const QString &caption, const QString &text, Icon 
 std::optional<QString> MessageBoxPrompt::inputText(const QString &caption, const QString &label,
                                                    const QString &initial, bool password)
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(m_parent, caption, label,
-                                               password ? QLineEdit::Password : QLineEdit::Normal,
-                                               initial, &ok);
-    if (!ok)
+    QInputDialog dialog(m_parent);
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(label);
+    dialog.setTextEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
+    dialog.setTextValue(initial);
+    dialog.setOkButtonText(QStringLiteral("ОК"));
+    dialog.setCancelButtonText(QStringLiteral("Отмена"));
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return text;
+    return dialog.textValue();
+}
+
+std::optional<QString> MessageBoxPrompt::inputChecked(const QString &caption,
+                                                      const QString &label,
+                                                      const QString &initial,
+                                                      const InputCheck &check)
+{
+    CheckedInputDialog dialog(caption, label, initial, check, m_parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.text();
 }
 
 QString MessageBoxPrompt::chooseFile(const QString &caption, const QString &folder,

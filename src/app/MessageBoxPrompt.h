@@ -15,6 +15,8 @@ public:
                 int defaultButton) override;
     std::optional<QString> inputText(const QString &caption, const QString &label,
                                      const QString &initial, bool password) override;
+    std::optional<QString> inputChecked(const QString &caption, const QString &label,
+                                        const QString &initial, const InputCheck &check) override;
     QString chooseFile(const QString &caption, const QString &folder, const QString &filter,
                        bool forSaving) override;
 

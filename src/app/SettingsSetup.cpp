@@ -3,6 +3,7 @@
 #include "AppContext.h"
 #include "SettingsValues.h"
 #include "data/TmdData.h"
+#include "data/WorkLog.h"
 #include "printing/TESCTablo.h"
 #include "settings/PasswordHasher.h"
 #include "settings/Settings.h"
@@ -46,6 +47,7 @@ TfrmMain::DockedWindow SettingsSetup::create(TfrmMain &main)
         tablo.testDisplay(SettingsValues::display(settings), prompt);
     };
     services.terminalSettings = [this](int kind) { showTerminalSettings(kind); };
+    services.log = [this](const QString &line) { m_ctx.log().append(line); };
 
     m_window = new TfrmConfig(data, settings, *m_hasher, prompt, m_ctx.clock(), services);
     AppContext *ctx = &m_ctx;

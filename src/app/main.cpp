@@ -2,6 +2,7 @@
 #include "HotKeyDispatcher.h"
 #include "LoginSequence.h"
 #include "MessageBoxPrompt.h"
+#include "QtTranslations.h"
 #include "QuitOnSignal.h"
 #include "SettingsSetup.h"
 #include "SingleInstance.h"
@@ -36,6 +37,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(Prompt::applicationTitle());
     QApplication::setApplicationDisplayName(Prompt::applicationTitle());
+    QtTranslations::installRussian(app);
 
     MessageBoxPrompt prompt;
     SystemClock clock;

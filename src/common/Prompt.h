@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Every message box, question, input box and file chooser of the program goes
@@ -32,6 +33,13 @@ public:
     virtual std::optional<QString> inputText(const QString &caption, const QString &label,
                                              const QString &initial, bool password)
         = 0;
+    // Why a typed text cannot be taken; empty when it can.
+    using InputCheck = std::function<QString(const QString &text)>;
+    // Asks for a line of text that `check` accepts: the field says why a
+    // text is refused while it is typed, and such a text is never returned;
+    // nullopt when cancelled.
+    virtual std::optional<QString> inputChecked(const QString &caption, const QString &label,
+                                                const QString &initial, const InputCheck &check);
     // Asks for a file name; empty when cancelled.
     virtual QString chooseFile(const QString &caption, const QString &folder,
                                const QString &filter, bool forSaving)

@@ -78,3 +78,9 @@ QString ConvertKeyboardLayout(const QString &text)
     }
     return out;
 }
+
+QChar LatinKeyOf(QChar russian)
+{
+    const qsizetype i = kRussianKeys.indexOf(russian);
+    return i >= 0 ? kLatinKeys.at(i) : QChar();
+}

@@ -22,3 +22,7 @@ bool IsEanCode(const QString &text);
 // holds more characters of the Russian layout than of the Latin one, every
 // Russian-layout character is replaced by the Latin character of the same key.
 QString ConvertKeyboardLayout(const QString &text);
+
+// The Latin character on the key that gives `russian` in the Russian layout
+// ("ч" gives "x", "Ч" gives "X"); a null character for any other.
+QChar LatinKeyOf(QChar russian);

@@ -10,6 +10,7 @@
 #include "TfrmSelectHotKeys.h"
 #include "UsersModel.h"
 #include "common/Clock.h"
+#include "common/InputChecks.h"
 #include "common/Prompt.h"
 #include "data/TmdData.h"
 
@@ -18,6 +19,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -35,7 +37,7 @@ TfrmConfig::TfrmConfig(TmdData &data, Settings &settings, PasswordHasher &hasher
     setObjectName(QStringLiteral("frmConfig"));
     if (!m_services.chooseColor) {
         m_services.chooseColor = [this](const QColor &current) -> std::optional<QColor> {
-            const QColor c = QColorDialog::getColor(current, this);
+            const QColor c = QColorDialog::getColor(current, this, QStringLiteral("Выбор цвета"));
             return c.isValid() ? std::optional<QColor>(c) : std::nullopt;
         };
     }
@@ -118,6 +120,24 @@ void TfrmConfig::refreshControls()
     for (ColorSwatch *s : m_swatches)
         s->refresh();
     updatePanels();
+    edtINNChange();
+}
+
+void TfrmConfig::edtINNChange()
+{
+    // An empty ИНН is allowed: not every pharmacy fills it in at once.
+    const QString why =
+        m_settings.edtINN.isEmpty() ? QString() : InputChecks::inn(m_settings.edtINN);
+    m_innHint->setText(why);
+    m_innHint->setVisible(!why.isEmpty());
+}
+
+void TfrmConfig::confirm(const QString &text)
+{
+    if (m_services.status)
+        m_services.status(0, text);
+    if (m_services.log)
+        m_services.log(text);
 }
 
 void TfrmConfig::updatePanels()
@@ -167,16 +187,28 @@ void TfrmConfig::postPendingEdits()
 
 void TfrmConfig::btnSaveClick()
 {
+    if (!m_settings.edtINN.isEmpty()) {
+        if (const QString why = InputChecks::inn(m_settings.edtINN); !why.isEmpty()) {
+            m_prompt.warning(why + QStringLiteral("\nНастройки не сохранены."));
+            pcConfig->setCurrentIndex(0);
+            findChild<QLineEdit *>(QStringLiteral("edtINN"))->setFocus();
+            return;
+        }
+    }
     postPendingEdits();
     m_settings.save();
+    bool committed = true;
     if (m_trConfig.isActive()) {
         try {
             m_trConfig.commitRetaining();
         } catch (const fb::Error &e) {
+            committed = false;
             m_prompt.error(e.text());
         }
     }
     LoadSettings();
+    if (committed)
+        confirm(QStringLiteral("Настройки сохранены"));
 }
 
 void TfrmConfig::btnBackupClick()
@@ -197,11 +229,17 @@ void TfrmConfig::btnBackupClick()
         if (m_services.progress)
             m_services.progress(position, maximum);
     };
+    const QString baseName =
+        QStringLiteral("backup") + m_clock.now().toString(QStringLiteral("HHmm"));
     m_btnBackup->setEnabled(false);
     try {
-        m_data.backup(QStringLiteral("backup") + m_clock.now().toString(QStringLiteral("HHmm")),
-                      source, observer);
+        m_data.backup(baseName, source, observer);
+        const QString file =
+            TmdData::backupTarget(source.database, baseName, m_clock.today().day()).file;
+        confirm(QStringLiteral("Архивная копия базы создана: %1").arg(file));
+        m_prompt.info(QStringLiteral("Архивная копия базы создана:\n%1").arg(file));
     } catch (const fb::Error &e) {
+        confirm(QStringLiteral("Архивная копия базы не создана"));
         m_prompt.error(e.text());
     }
     m_btnBackup->setEnabled(true);

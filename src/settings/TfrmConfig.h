@@ -56,6 +56,8 @@ public:
         std::function<void()> updateNow;
         // The colour dialog; QColorDialog when not given.
         std::function<std::optional<QColor>(const QColor &)> chooseColor;
+        // A line of the work log.
+        std::function<void(const QString &line)> log;
     };
 
     TfrmConfig(TmdData &data, Settings &settings, PasswordHasher &hasher, Prompt &prompt,
@@ -102,6 +104,9 @@ private:
                                QWidget *parent);
 
     void refreshControls();
+    void edtINNChange();
+    // Tells of a finished action in the status bar and the work log.
+    void confirm(const QString &text);
     void updatePanels();
     void ensureTransaction();
     void postPendingEdits();
@@ -143,6 +148,7 @@ private:
     QWidget *m_pnlBoard = nullptr;
     QWidget *m_pnlTerminal = nullptr;
     QWidget *m_valueDiscountOnExpired = nullptr;
+    QLabel *m_innHint = nullptr;
     QWidget *m_sectionLists[4] = {};
     QPushButton *m_btnTestBoard = nullptr;
     QPushButton *m_btnBackup = nullptr;

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTableView>
@@ -79,6 +80,8 @@ QFormLayout *form(QWidget *w)
     return f;
 }
 
+// Every page scrolls: no page may make the main window larger than the
+// screen of a till (1366x768 or less).
 QWidget *scrolled(QWidget *content)
 {
     auto *area = new QScrollArea;
@@ -222,6 +225,7 @@ QGroupBox *TfrmConfig::buildDevicesGroup(QWidget *parent)
     connect(termButton, &QPushButton::clicked, this, &TfrmConfig::btnTerminalSettingsClick);
     th->addWidget(termButton);
     v->addWidget(m_pnlTerminal);
+    v->addStretch();
     return g;
 }
 
@@ -268,8 +272,18 @@ QWidget *TfrmConfig::buildMainPage()
     m_binder->bind(phone, s.edtPhoneOrg);
     f->addRow(QStringLiteral("Телефоны организации"), phone);
     QLineEdit *inn = edit(org, "edtINN");
+    // only digits can be typed; the hint tells what else is wrong
+    inn->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,12}")), inn));
+    inn->setPlaceholderText(QStringLiteral("10 или 12 цифр"));
     m_binder->bind(inn, s.edtINN);
+    connect(inn, &QLineEdit::textChanged, this, &TfrmConfig::edtINNChange);
     f->addRow(QStringLiteral("ИНН"), inn);
+    m_innHint = new QLabel(org);
+    m_innHint->setObjectName(QStringLiteral("lblINNHint"));
+    m_innHint->setStyleSheet(QStringLiteral("color: #c00000;"));
+    m_innHint->setWordWrap(true);
+    f->addRow(QString(), m_innHint);
     QLineEdit *token = edit(org, "edtTokenApt", true);
     m_binder->bind(token, s.edtTokenApt);
     f->addRow(QStringLiteral("Токен"), token);
@@ -287,6 +301,9 @@ QWidget *TfrmConfig::buildMainPage()
     f->addRow(QStringLiteral("Склад:"), m_storage);
     QLineEdit *ean = edit(org, "EditEAN13Discount");
     ean->setMaxLength(2);
+    // the leading digits of a barcode
+    ean->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,2}")), ean));
     m_binder->bind(ean, s.EditEAN13Discount);
     f->addRow(QStringLiteral("Штрих код дисконта:"), ean);
     auto *date = new QDateEdit(org);
@@ -531,7 +548,7 @@ QWidget *TfrmConfig::buildDiscountsPage()
     QPushButton *assign = makeButton("btnAssignKey", QStringLiteral("Назначить клавиши ..."), page);
     connect(assign, &QPushButton::clicked, this, &TfrmConfig::assignKeyClick);
     listGroup(QStringLiteral("Горячие клавиши"), gridHotKeys, {assign});
-    return page;
+    return scrolled(page);
 }
 
 QWidget *TfrmConfig::buildFormsPage()
@@ -587,7 +604,7 @@ QWidget *TfrmConfig::buildFormsPage()
         h->addWidget(preview);
         f->addRow(QString::fromUtf8(t.caption), row);
     }
-    return page;
+    return scrolled(page);
 }
 
 QWidget *TfrmConfig::buildUpdatePage()
@@ -608,5 +625,5 @@ QWidget *TfrmConfig::buildUpdatePage()
         serviceButton("btnUpdateNow", QStringLiteral("Обновить"), bool(m_services.updateNow), page);
     connect(now, &QPushButton::clicked, this, &TfrmConfig::btnUpdateNowClick);
     f->addRow(now);
-    return page;
+    return scrolled(page);
 }

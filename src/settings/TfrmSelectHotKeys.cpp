@@ -28,7 +28,7 @@ TfrmSelectHotKeys::TfrmSelectHotKeys(QWidget *parent) : QDialog(parent)
     layout->addWidget(lblKeyText);
 
     auto *buttons = new QDialogButtonBox(this);
-    QPushButton *ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    QPushButton *ok = buttons->addButton(QStringLiteral("ОК"), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("btnOK"));
     ok->setAutoDefault(false);
     QPushButton *cancel =

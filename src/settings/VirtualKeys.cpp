@@ -1,7 +1,9 @@
 #include "VirtualKeys.h"
 
 #include "HotKeys.h"
+#include "common/TextFunctions.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 
 namespace VirtualKeys {
@@ -74,7 +76,84 @@ const Pair kKeypad[] = {
     {Qt::Key_Period, 0x6E},   {Qt::Key_Comma, 0x6E}, {Qt::Key_Slash, 0x6F},
 };
 
+// The keys of the main block by position: the evdev code, which is also the
+// PC scan code of these keys, and the virtual key of the US layout there.
+const Pair kPositions[] = {
+    {2, '1'},  {3, '2'},   {4, '3'},   {5, '4'},   {6, '5'},   {7, '6'},   {8, '7'},   {9, '8'},
+    {10, '9'}, {11, '0'},  {12, 0xBD}, {13, 0xBB}, {16, 'Q'},  {17, 'W'},  {18, 'E'},  {19, 'R'},
+    {20, 'T'}, {21, 'Y'},  {22, 'U'},  {23, 'I'},  {24, 'O'},  {25, 'P'},  {26, 0xDB}, {27, 0xDD},
+    {30, 'A'}, {31, 'S'},  {32, 'D'},  {33, 'F'},  {34, 'G'},  {35, 'H'},  {36, 'J'},  {37, 'K'},
+    {38, 'L'}, {39, 0xBA}, {40, 0xDE}, {41, 0xC0}, {43, 0xDC}, {44, 'Z'},  {45, 'X'},  {46, 'C'},
+    {47, 'V'}, {48, 'B'},  {49, 'N'},  {50, 'M'},  {51, 0xBC}, {52, 0xBE}, {53, 0xBF},
+};
+
+// Russian letters on the keys that carry punctuation in the Latin layout.
+const Pair kRussianPunctuation[] = {
+    {0x0425, 0xDB}, // Х
+    {0x042A, 0xDD}, // Ъ
+    {0x0416, 0xBA}, // Ж
+    {0x042D, 0xDE}, // Э
+    {0x0411, 0xBC}, // Б
+    {0x042E, 0xBE}, // Ю
+    {0x0401, 0xC0}, // Ё
+};
+
+bool isCharacterKey(int qtKey)
+{
+    return qtKey > 0 && qtKey < Qt::Key_Escape;
+}
+
+QChar cyrillicLetterOf(const QKeyEvent &event)
+{
+    auto cyrillic = [](QChar c) { return c.isLetter() && c.script() == QChar::Script_Cyrillic; };
+    const int key = event.key();
+    if (isCharacterKey(key) && key <= 0xFFFF && cyrillic(QChar(key)))
+        return QChar(key).toUpper();
+    const QString text = event.text();
+    if (!text.isEmpty() && cyrillic(text.front()))
+        return text.front().toUpper();
+    return {};
+}
+
+// X11 and Wayland report the xkb key code, the evdev code + 8; Windows the
+// scan code itself.
+int byScanCode(quint32 scanCode)
+{
+    if (scanCode == 0)
+        return 0;
+    const bool windows = QGuiApplication::platformName() == QLatin1String("windows");
+    const quint32 code = windows ? scanCode : scanCode - 8;
+    for (const Pair &p : kPositions) {
+        if (quint32(p.qt) == code)
+            return p.vk;
+    }
+    return 0;
+}
+
 } // namespace
+
+int physicalKey(const QKeyEvent &event)
+{
+    const QChar letter = cyrillicLetterOf(event);
+    if (letter.isNull() && !isCharacterKey(event.key()) && event.text().isEmpty())
+        return 0;
+    // Windows gives the key's own virtual key whatever the layout.
+    const int native = int(event.nativeVirtualKey());
+    if ((native >= '0' && native <= '9') || (native >= 'A' && native <= 'Z'))
+        return native;
+    if (const int vk = byScanCode(event.nativeScanCode()))
+        return vk;
+    if (letter.isNull())
+        return 0;
+    const QChar latin = LatinKeyOf(letter);
+    if (!latin.isNull() && latin.isLetter())
+        return latin.toUpper().unicode();
+    for (const Pair &p : kRussianPunctuation) {
+        if (p.qt == letter.unicode())
+            return p.vk;
+    }
+    return 0;
+}
 
 int fromQtKey(int qtKey, bool keypad)
 {
@@ -122,7 +201,9 @@ int shortcutOf(const QKeyEvent &event)
     if (key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Shift ||
         key == Qt::Key_Meta || key == Qt::Key_AltGr)
         return 0;
-    const int vk = fromQtKey(key, event.modifiers() & Qt::KeypadModifier);
+    int vk = fromQtKey(key, event.modifiers() & Qt::KeypadModifier);
+    if (vk == 0)
+        vk = physicalKey(event);
     if (vk == 0)
         return 0;
     int shortcut = vk;

@@ -105,9 +105,9 @@ public:
 
     TextPool names{TextPool::DistinctLower};
     TextPool makers{TextPool::DistinctLower};
-    TextPool mnns;
+    TextPool mnns{TextPool::DistinctLower};
     // a series and a scanned code mostly belong to one batch or unit only
-    TextPool series{TextPool::Appended};
+    TextPool series{TextPool::AppendedLower};
     TextPool codes; // barcodes, GTINs, serials: compared by number
     TextPool dataMatrixCodes{TextPool::Appended};
     TextPool others; // shelves, document kinds

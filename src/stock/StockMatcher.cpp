@@ -87,11 +87,11 @@ bool StockMatcher::wordMatches(Word &w, const StockRecord &r)
 {
     if (!w.usable)
         return false;
-    // lower-cased names and makers; МНН and series as they are stored
+    // every text field without regard to case, as the query compares them
     if (hit(m_data->names, w.names, w.lower, true, r.name) ||
         hit(m_data->makers, w.makers, w.lower, true, r.maker) ||
-        hit(m_data->mnns, w.mnns, w.lower, false, r.mnn) ||
-        hit(m_data->series, w.series, w.lower, false, r.series))
+        hit(m_data->mnns, w.mnns, w.lower, true, r.mnn) ||
+        hit(m_data->series, w.series, w.lower, true, r.series))
         return true;
     if (w.len13 || w.len14) {
         const uint64_t code = codeKey(m_data->codes, w.code);

@@ -13,8 +13,8 @@
 //
 // The query returns rows matching any word (marked units: all of them, or
 // the scanned unit); the filter keeps those matching every word. For text
-// words the filter's test implies the query's (lower(x) CONTAINING w holds
-// wherever w occurs in lower(x) or in x), so a row is shown when it has stock
+// words the filter's test is the query's (lower(x) CONTAINING w holds
+// wherever w occurs in lower(x)), so a row is shown when it has stock
 // and passes the filter; a price word and a DataMatrix code keep the query's
 // own condition for the rows the query restricts.
 class StockMatcher

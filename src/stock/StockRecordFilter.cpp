@@ -33,10 +33,10 @@ bool StockRecordFilter::accepts(const StockRow &row) const
 
 bool StockRecordFilter::wordMatches(const QString &word, const StockRow &row) const
 {
-    // names and makers lower-cased; МНН and series as stored
+    // МНН and series without regard to case, as names and makers
     const QString lower = word.toLower();
     if (row.TRADE_NAME_LOWER.contains(lower) || row.FABR_NAME_LOWER.contains(lower) ||
-        row.MNN_NAME.contains(lower) || row.SERIES.contains(lower))
+        row.MNN_NAME.toLower().contains(lower) || row.SERIES.toLower().contains(lower))
         return true;
     if (word.size() == 13)
         return word == row.EAN13 || word == row.EAN13_RESERVED || word == row.EAN13_INTERNAL;

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <functional>
 
-TextPool::TextPool(Mode mode) : m_keepLower(mode == DistinctLower), m_distinct(mode != Appended)
+TextPool::TextPool(Mode mode)
+    : m_keepLower(mode == DistinctLower || mode == AppendedLower),
+      m_distinct(mode == Distinct || mode == DistinctLower)
 {
     m_raw.push_back('\0');
     if (m_keepLower)

@@ -19,6 +19,7 @@ public:
         Distinct,      // every text once
         DistinctLower, // once, with its lower-case form kept for searching
         Appended,      // each text as it comes: for texts that hardly repeat
+        AppendedLower, // as it comes, with its lower-case form
     };
 
     explicit TextPool(Mode mode = Distinct);

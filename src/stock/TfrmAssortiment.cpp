@@ -6,6 +6,7 @@
 #include "TProcessRecalc.h"
 
 #include "common/Clock.h"
+#include "common/InputChecks.h"
 #include "common/Prompt.h"
 #include "common/TextFunctions.h"
 #include "data/fb/EventListener.h"
@@ -382,7 +383,7 @@ void TfrmAssortiment::DBGridEhAssortDblClick(bool fromGrid)
     add(current.ID, quantity, QString(), current.HS_ID);
 }
 
-void TfrmAssortiment::recalcAll()
+bool TfrmAssortiment::recalcAll()
 {
     m_recalculating = true;
     BusyCursor busy;
@@ -409,11 +410,19 @@ void TfrmAssortiment::recalcAll()
     LoadAssortiment();
     if (!failure.isEmpty())
         m_prompt.error(failure);
+    return failure.isEmpty();
+}
+
+void TfrmAssortiment::confirm(const QString &text)
+{
+    log(text);
+    m_prompt.info(text);
 }
 
 void TfrmAssortiment::btnRecalcAssortimentClick()
 {
-    recalcAll();
+    if (recalcAll())
+        confirm(QStringLiteral("Остатки пересчитаны."));
 }
 
 void TfrmAssortiment::mnuRecalcPositionClick()
@@ -421,9 +430,11 @@ void TfrmAssortiment::mnuRecalcPositionClick()
     const int row = currentRow();
     if (row < 0)
         return;
-    const int id = m_stock.table().row(row).ID;
-    if (guarded([&] { m_ops.recalcPosition(id); }))
-        LoadAssortiment();
+    const StockRow r = m_stock.table().row(row);
+    if (!guarded([&] { m_ops.recalcPosition(r.ID); }))
+        return;
+    LoadAssortiment();
+    confirm(QStringLiteral("Остаток позиции пересчитан: %1").arg(r.TRADE_NAME));
 }
 
 void TfrmAssortiment::mnuUnReservedClick()
@@ -442,7 +453,9 @@ void TfrmAssortiment::mnuUnReservedClick()
                          Prompt::Icon::Information, Prompt::Ok, Prompt::Ok);
         return;
     }
-    recalcAll();
+    const QString name = m_stock.table().row(row).TRADE_NAME;
+    if (recalcAll())
+        confirm(QStringLiteral("Резервирование отменено: %1").arg(name));
 }
 
 void TfrmAssortiment::Action1Execute()
@@ -451,14 +464,15 @@ void TfrmAssortiment::Action1Execute()
     if (row < 0)
         return;
     const StockRow r = m_stock.table().row(row);
-    const std::optional<QString> answer =
-        m_prompt.inputText(QStringLiteral("Размерность"),
-                           QStringLiteral("На какое количество можно будет расфасовать товар"),
-                           QStringLiteral("1"), false);
+    const std::optional<QString> answer = m_prompt.inputChecked(
+        QStringLiteral("Размерность"),
+        QStringLiteral("На какое количество можно будет расфасовать товар"), QStringLiteral("1"),
+        [](const QString &text) { return InputChecks::wholeNumber(text, 1); });
     if (!answer)
         return;
     bool ok = false;
     const int fasovka = answer->trimmed().toInt(&ok);
+    // the dialog takes only such answers
     if (!ok || fasovka < 1)
         return;
     if (!guarded([&] { m_ops.setFasovka(r.ID, fasovka); }))
@@ -477,15 +491,19 @@ void TfrmAssortiment::ActionBarCodeEditExecute()
     if (row < 0)
         return;
     const StockRow r = m_stock.table().row(row);
-    const std::optional<QString> answer = m_prompt.inputText(
-        QStringLiteral("Изменение штрих кода"), QStringLiteral("Новый штрих код"), r.EAN13, false);
+    // An empty answer takes the barcode off the batch.
+    const std::optional<QString> answer = m_prompt.inputChecked(
+        QStringLiteral("Изменение штрих кода"), QStringLiteral("Новый штрих код"), r.EAN13,
+        [](const QString &text) {
+            if (text.isEmpty())
+                return QString();
+            const QString why = InputChecks::barcode(text);
+            if (!why.isEmpty() || text.size() <= 13)
+                return why;
+            return QStringLiteral("Штрих код не может быть длиннее 13 символов.");
+        });
     if (!answer || *answer == r.EAN13)
         return;
-    if (answer->size() > 13) {
-        m_prompt.warning(QStringLiteral("Штрих код не может быть длиннее 13 символов."),
-                         QStringLiteral("Сообщение"));
-        return;
-    }
     if (guarded([&] { m_ops.setBarcode(r.ID, *answer); }))
         LoadAssortiment();
 }

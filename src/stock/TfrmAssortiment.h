@@ -104,7 +104,10 @@ private:
     void showList();
     void showTotals(bool atShow);
     void updateMenus();
-    void recalcAll();
+    // true when the recalculation went through
+    bool recalcAll();
+    // A short confirmation of a finished action, also in the work log.
+    void confirm(const QString &text);
     void log(const QString &line) const;
     bool gridKey(QKeyEvent *key);
     bool findKey(QKeyEvent *key);

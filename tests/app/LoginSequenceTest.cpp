@@ -29,7 +29,7 @@
 namespace {
 
 const QString kWrongPassword = QStringLiteral(
-    "Неправильный пароль. Повторите ввод пароля. Пароль вводиться с учетом регистра.");
+    "Неправильный пароль. Повторите ввод пароля. Пароль вводится с учетом регистра.");
 
 class LoginSequenceTest : public ::testing::Test
 {
@@ -215,6 +215,8 @@ TEST_F(LoginSequenceTest, WrongPasswordShowsTheMessageAndKeepsNothingOfThePrevio
         EXPECT_EQ(m_main->activePage(), TfrmMain::pgEnter);
         EXPECT_TRUE(m_main->statusText(2).isEmpty());
         EXPECT_TRUE(m_main->edtPassword->text().isEmpty());
+        // the heading asks for the password again
+        EXPECT_EQ(m_main->lblCaption->text(), QStringLiteral("Введите пароль"));
     }
     EXPECT_TRUE(m_ctx->log().text().contains(QStringLiteral("]:Пароль введен неверно\r")));
     EXPECT_TRUE(m_ctx->log().text().endsWith(QStringLiteral("]:Вход в программу: \r\n")));
@@ -230,7 +232,11 @@ TEST_F(LoginSequenceTest, ServicePasswordMakesABackupAndLogsNobodyIn)
     typeAndEnter(QStringLiteral("KeepCopyOfFile"));
     EXPECT_EQ(m_result, LoginSequence::Result::Backup);
     EXPECT_TRUE(QFile::exists(backup));
-    EXPECT_EQ(m_main->statusText(0), QStringLiteral("Резервная копия создана"));
+    // said on the status bar and in the work log; the secret leaves the field
+    const QString done = QStringLiteral("Архивная копия базы создана: ") + backup;
+    EXPECT_EQ(m_main->statusText(0), done);
+    EXPECT_TRUE(m_ctx->log().text().contains(QStringLiteral("]:") + done + QStringLiteral("\r")));
+    EXPECT_TRUE(m_main->edtPassword->text().isEmpty());
     EXPECT_EQ(m_setup->users().userId(), 0);
     EXPECT_EQ(visiblePages(), std::vector<TfrmMain::Page>{TfrmMain::pgEnter});
     EXPECT_TRUE(m_prompt.texts().isEmpty());
@@ -412,6 +418,52 @@ TEST_F(HotKeyDispatcherTest, ShiftIsNotPartOfTheCode)
     EXPECT_EQ(HotKeyDispatcher::keyCode(ctrlShift), 0x4074);
     EXPECT_EQ(HotKeyDispatcher::keyCode(ctrl), 0x4074);
     EXPECT_EQ(HotKeyDispatcher::keyCode(ctrlAltK), 0x4000 + 0x8000 + 'K');
+}
+
+// The usual state at a Russian till: letter keys arrive as Cyrillic letters.
+// A row stored as Alt+X answers Alt+Ч, by the letter, its text or its codes.
+TEST_F(HotKeyDispatcherTest, LetterKeysWorkWithTheRussianLayout)
+{
+    m_visible.insert(TfrmMain::pgAssortiment);
+    const std::map<int, QString> rows{{0x8058, QStringLiteral("Завершить работу")},
+                                      {0x4046, QStringLiteral("Искать")},
+                                      {0xC000 + 'O', QStringLiteral("Режим \"Остатки\"")}};
+    m_dispatcher->setLookup([&rows](int code) {
+        const auto it = rows.find(code);
+        return it == rows.end() ? QString() : it->second;
+    });
+    struct Case
+    {
+        const char *label;
+        int key;
+        Qt::KeyboardModifiers mods;
+        QString text;
+        quint32 scanCode;
+        quint32 nativeKey;
+        QStringList calls;
+    };
+    const Qt::KeyboardModifiers alt = Qt::AltModifier;
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Case cases[] = {
+        {"Alt+X", Qt::Key_X, alt, QString(), 0, 0, {"close"}},
+        {"Alt+Ч", 0x0427, alt, QString(), 0, 0, {"close"}},
+        {"Alt+ч as text only", 0, alt, QStringLiteral("ч"), 0, 0, {"close"}},
+        {"Alt+Ч with X11 codes", 0x0427, alt, QStringLiteral("ч"), 45 + 8, 0x6fe, {"close"}},
+        {"Alt+Ч with Windows codes", 0x0427, alt, QStringLiteral("ч"), 0x2D, 'X', {"close"}},
+        {"Alt+Shift+Ч", 0x0427, alt | Qt::ShiftModifier, QString(), 0, 0, {"close"}},
+        {"Ctrl+А (the F key)", 0x0410, ctrl, QString(), 0, 0, {"page1", "search"}},
+        {"Ctrl+Alt+Щ (the O key)", 0x0429, ctrl | alt, QString(), 0, 0, {"page4"}},
+    };
+    for (const Case &c : cases) {
+        m_calls.clear();
+        m_active = TfrmMain::pgHelp;
+        const QKeyEvent e(QEvent::KeyPress, c.key, c.mods, c.scanCode, c.nativeKey, 0, c.text);
+        EXPECT_TRUE(m_dispatcher->dispatch(HotKeyDispatcher::keyCode(e))) << c.label;
+        EXPECT_EQ(m_calls, c.calls) << c.label;
+    }
+    // A Russian letter without a row still goes to the control.
+    const QKeyEvent plain(QEvent::KeyPress, 0x0427, Qt::NoModifier, QStringLiteral("ч"));
+    EXPECT_FALSE(m_dispatcher->dispatch(HotKeyDispatcher::keyCode(plain)));
 }
 
 TEST_F(HotKeyDispatcherTest, ActsOnlyOnceTheListIsOpenAndOnlyOnRows)

@@ -15,6 +15,8 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -148,6 +150,35 @@ TEST_F(SettingsSetupTest, TheMainWindowsCreationLoadsTheSettingsAndDocksTheirWin
     EXPECT_FALSE(button<QPushButton>("btnOsnov")->isEnabled());
     EXPECT_FALSE(button<QPushButton>("btnUpdateNow")->isEnabled());
     EXPECT_TRUE(button<QPushButton>("btnTestBoard")->isEnabled());
+}
+
+// A till's screen is 1366x768 or 1024x768: on every tab of the settings the
+// main window keeps that size, with "Сохранить" and the status bar on it.
+TEST_F(SettingsSetupTest, TheSettingsPageFitsTheScreensOfATill)
+{
+    TfrmConfig *w = m_setup->window();
+    ASSERT_NE(w, nullptr);
+    m_main->setPageVisible(TfrmMain::pgConfig, true);
+    m_main->setActivePage(TfrmMain::pgConfig, false);
+    m_main->show();
+    for (const QSize screen : {QSize(1366, 768), QSize(1024, 768)}) {
+        for (int tab = 0; tab < w->pcConfig->count(); ++tab) {
+            const std::string at = std::to_string(screen.width()) + "x" +
+                                   std::to_string(screen.height()) + " " +
+                                   w->pcConfig->tabText(tab).toStdString();
+            w->pcConfig->setCurrentIndex(tab);
+            m_main->resize(screen);
+            QApplication::processEvents();
+            const QSize least = m_main->minimumSizeHint().expandedTo(m_main->minimumSize());
+            EXPECT_LE(least.width(), screen.width()) << at;
+            EXPECT_LE(least.height(), screen.height()) << at;
+            EXPECT_EQ(m_main->size(), screen) << at;
+            const QRect save(w->btnSave->mapTo(m_main.get(), QPoint(0, 0)), w->btnSave->size());
+            EXPECT_TRUE(m_main->rect().contains(save)) << at;
+            EXPECT_LE(save.bottom(), m_main->statusBar()->geometry().top()) << at;
+            EXPECT_TRUE(m_main->rect().contains(m_main->statusBar()->geometry())) << at;
+        }
+    }
 }
 
 TEST_F(SettingsSetupTest, TerminalButtonOpensTheChosenTerminalsWindow)

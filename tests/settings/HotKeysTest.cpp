@@ -66,6 +66,73 @@ TEST(HotKeys, KeyPressesBecomeVirtualKeyShortcuts)
             << vk;
 }
 
+// With the Russian layout on, Qt reports a letter key as the Cyrillic letter
+// (its Unicode value; Qt has no key names for them) or only as its text. The
+// shortcut is that of the physical key: Alt+Ч is Alt+X.
+TEST(HotKeys, RussianLayoutLettersBecomeTheirPhysicalKeys)
+{
+    const int che = 0x0427; // Ч, on the X key
+    struct Case
+    {
+        const char *label;
+        int key;
+        Qt::KeyboardModifiers mods;
+        QString text;
+        quint32 scanCode;
+        quint32 nativeKey;
+        int shortcut;
+    };
+    const Case cases[] = {
+        // no native codes: the place of the letter in the Russian layout
+        {"Alt+Ч", che, Qt::AltModifier, QStringLiteral("ч"), 0, 0, HotKeys::Alt | 'X'},
+        {"Alt+ч by its text", 0, Qt::AltModifier, QStringLiteral("ч"), 0, 0, HotKeys::Alt | 'X'},
+        {"Ctrl+Alt+Ф", 0x0424, Qt::ControlModifier | Qt::AltModifier, QString(), 0, 0,
+         HotKeys::Ctrl | HotKeys::Alt | 'A'},
+        {"Ctrl+Shift+Я", 0x042F, Qt::ControlModifier | Qt::ShiftModifier, QString(), 0, 0,
+         HotKeys::Ctrl | HotKeys::Shift | 'Z'},
+        {"Ctrl+Х", 0x0425, Qt::ControlModifier, QString(), 0, 0, HotKeys::Ctrl | 0xDB},
+        {"Alt+Ю", 0x042E, Qt::AltModifier, QString(), 0, 0, HotKeys::Alt | 0xBE},
+        {"Alt+Ё", 0x0401, Qt::AltModifier, QString(), 0, 0, HotKeys::Alt | 0xC0},
+        // X11: the xkb key code (evdev + 8) names the key; the keysym is no help
+        {"Alt+Ч, X11 codes", che, Qt::AltModifier, QStringLiteral("ч"), 45 + 8, 0x6fe,
+         HotKeys::Alt | 'X'},
+        {"the key code wins over the letter", che, Qt::AltModifier, QString(), 46 + 8, 0,
+         HotKeys::Alt | 'C'},
+        {"Shift+3 gives № in the Russian layout", 0x2116, Qt::ShiftModifier, QStringLiteral("№"),
+         4 + 8, 0, HotKeys::Shift | '3'},
+        // Windows: the virtual key of the key itself
+        {"Alt+Ч, Windows codes", che, Qt::AltModifier, QStringLiteral("ч"), 0x2D, 'X',
+         HotKeys::Alt | 'X'},
+        // neither a letter nor a known key
+        {"Alt+€", 0x20AC, Qt::AltModifier, QStringLiteral("€"), 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        const QKeyEvent e(QEvent::KeyPress, c.key, c.mods, c.scanCode, c.nativeKey, 0, c.text);
+        EXPECT_EQ(VirtualKeys::shortcutOf(e), c.shortcut) << c.label;
+    }
+    // The Latin key of the same place gives the same shortcut.
+    const QKeyEvent latin(QEvent::KeyPress, Qt::Key_X, Qt::AltModifier);
+    const QKeyEvent russian(QEvent::KeyPress, che, Qt::AltModifier);
+    EXPECT_EQ(VirtualKeys::shortcutOf(latin), VirtualKeys::shortcutOf(russian));
+}
+
+TEST(HotKeys, TheDialogCapturesAKeyOfTheRussianLayoutAsItsPhysicalKey)
+{
+    TfrmSelectHotKeys dlg;
+    dlg.prepare(QStringLiteral("Завершить работу"), 0);
+    QKeyEvent withText(QEvent::KeyPress, 0, Qt::AltModifier, QStringLiteral("ч"));
+    QApplication::sendEvent(dlg.HotKey1, &withText);
+    EXPECT_EQ(dlg.shortcut(), HotKeys::Alt | 'X');
+    EXPECT_EQ(dlg.keyText(), QStringLiteral("Alt+X"));
+    EXPECT_EQ(dlg.HotKey1->text(), QStringLiteral("Alt+X"));
+
+    QKeyEvent withCodes(QEvent::KeyPress, 0x0421, Qt::ControlModifier, 46 + 8, 0x6f3, 0,
+                        QStringLiteral("с")); // С, on the C key
+    QApplication::sendEvent(dlg.HotKey1, &withCodes);
+    EXPECT_EQ(dlg.shortcut(), HotKeys::Ctrl | 'C');
+    EXPECT_EQ(dlg.lblKeyText->text(), QStringLiteral("Ctrl+C"));
+}
+
 TEST(HotKeys, TheDialogCapturesAKeyAndKeepsItsText)
 {
     TfrmSelectHotKeys dlg;

@@ -48,6 +48,7 @@ protected:
                 m_status << text;
         };
         services.progress = [this](int position, int) { m_progress << position; };
+        services.log = [this](const QString &line) { m_log->append(line); };
         m_settings = std::make_unique<Settings>(data(), m_prompt, commandLine({}));
         m_settings->setLog(m_log.get());
         m_window = std::make_unique<TfrmConfig>(data(), *m_settings, m_hasher, m_prompt, m_clock,
@@ -273,17 +274,82 @@ TEST_F(TfrmConfigTest, BackupNowWritesABackupNamedByTheTime)
     const QString file =
         QFileInfo(m_db.path()).absolutePath() + QStringLiteral("/backup1437_09.fbk");
     EXPECT_TRUE(QFile::exists(file)) << m_prompt.texts().join('\n').toStdString();
+    // said on the status bar, in a message and in the work log
     ASSERT_FALSE(m_status.isEmpty());
-    EXPECT_EQ(m_status.last(), QStringLiteral("Резервная копия создана"));
+    EXPECT_EQ(m_status.last(), QStringLiteral("Архивная копия базы создана: ") + file);
     EXPECT_GT(m_progress.size(), 2);
-    EXPECT_TRUE(m_prompt.messages().empty());
+    EXPECT_EQ(m_prompt.texts(),
+              QStringList{QStringLiteral("Архивная копия базы создана:\n") + file});
+    EXPECT_TRUE(m_log->text().contains(QStringLiteral("]:Архивная копия базы создана: ") + file));
 
     // A database that cannot be backed up: the error is shown, the button works again.
+    m_prompt.clear();
     control<QLineEdit>("edtDBFileName")->setText(m_dir.file(QStringLiteral("missing.fdb")));
     control<QPushButton>("btnBackup")->click();
     ASSERT_EQ(m_prompt.messages().size(), 1u);
     EXPECT_EQ(m_prompt.messages()[0].icon, Prompt::Icon::Error);
+    EXPECT_EQ(m_status.last(), QStringLiteral("Архивная копия базы не создана"));
     EXPECT_TRUE(control<QPushButton>("btnBackup")->isEnabled());
+}
+
+TEST_F(TfrmConfigTest, SaveSaysThatTheSettingsAreSaved)
+{
+    // not the tax system that warns at every load
+    store(QStringLiteral("Params"), QStringLiteral("Налогообложение"), QStringLiteral("1"));
+    TfrmConfig &w = makeWindow();
+    control<QLineEdit>("edtNameOrg")->setText(QStringLiteral("Аптека №1"));
+    m_status.clear();
+    QTest::mouseClick(w.btnSave, Qt::LeftButton);
+    EXPECT_EQ(stored(QStringLiteral("Params"), QStringLiteral("Наименование_организации")),
+              QStringLiteral("Аптека №1"));
+    ASSERT_FALSE(m_status.isEmpty());
+    EXPECT_EQ(m_status.last(), QStringLiteral("Настройки сохранены"));
+    EXPECT_TRUE(m_log->text().contains(QStringLiteral("]:Настройки сохранены\r")));
+    EXPECT_TRUE(m_prompt.messages().empty());
+}
+
+// The ИНН takes only digits; a number of the wrong length or with a wrong
+// check digit is named under the field, and "Сохранить" keeps it out of the store.
+TEST_F(TfrmConfigTest, AnInnThatCannotBeRightIsRefusedWhereItIsTyped)
+{
+    store(QStringLiteral("Params"), QStringLiteral("Налогообложение"), QStringLiteral("1"));
+    TfrmConfig &w = makeWindow();
+    auto *inn = control<QLineEdit>("edtINN");
+    auto *hint = control<QLabel>("lblINNHint");
+    ASSERT_TRUE(inn && hint);
+    EXPECT_FALSE(hint->isVisible()); // empty is allowed
+
+    inn->setFocus();
+    for (const QChar c : QStringLiteral("77О7АB083893")) { // letters are not typed
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(inn, &press);
+    }
+    EXPECT_EQ(inn->text(), QStringLiteral("777083893"));
+    inn->clear();
+    QTest::keyClicks(inn, QStringLiteral("7707083894"));
+    EXPECT_EQ(inn->text(), QStringLiteral("7707083894"));
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->text(), QStringLiteral("Неверный ИНН: не сходится контрольная цифра."));
+
+    QTest::mouseClick(w.btnSave, Qt::LeftButton);
+    ASSERT_EQ(m_prompt.messages().size(), 1u);
+    EXPECT_EQ(m_prompt.messages()[0].text,
+              QStringLiteral("Неверный ИНН: не сходится контрольная цифра.\n"
+                             "Настройки не сохранены."));
+    EXPECT_EQ(stored(QStringLiteral("Params"), QStringLiteral("ИНН_организации")), QString());
+    EXPECT_FALSE(m_status.contains(QStringLiteral("Настройки сохранены")));
+
+    inn->clear();
+    QTest::keyClicks(inn, QStringLiteral("770708389"));
+    EXPECT_EQ(hint->text(), QStringLiteral("В ИНН должно быть 10 цифр (организация) или 12 цифр "
+                                           "(предприниматель)."));
+    QTest::keyClicks(inn, QStringLiteral("3"));
+    EXPECT_FALSE(hint->isVisible());
+    m_prompt.clear();
+    QTest::mouseClick(w.btnSave, Qt::LeftButton);
+    EXPECT_TRUE(m_prompt.messages().empty());
+    EXPECT_EQ(stored(QStringLiteral("Params"), QStringLiteral("ИНН_организации")),
+              QStringLiteral("7707083893"));
 }
 
 TEST_F(TfrmConfigTest, HotKeyListAssignsAKeyThroughTheDialogAndSaveCommitsIt)

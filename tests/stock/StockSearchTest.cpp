@@ -54,7 +54,9 @@ protected:
         s.addMaker(201, QStringLiteral("Фармстандарт"));
         s.addMaker(202, QStringLiteral("Таблеточный завод"));
         s.addMaker(203, QStringLiteral("Bayer"));
+        s.addName(107, QStringLiteral("Арбидол капс. 100мг"));
         s.addMnn(101, 201, QStringLiteral("Метамизол натрия"));
+        s.addMnn(107, 201, QStringLiteral("Умифеновир"));
 
         const int doc = s.addDocument(1, 3);
         auto lot = [&](int trade, int fabr, const char *price) {
@@ -72,6 +74,7 @@ protected:
         l.series = QStringLiteral("AB12");
         ultra = s.addLot(l);
         aspirin = s.addLot(lot(103, 201, "125.50"));
+        arbidol = s.addLot(lot(107, 201, "310.00"));
         l = lot(101, 201, "45.00");
         l.document = s.addDocument(2, 3);
         s.addLot(l); // another storage
@@ -121,7 +124,7 @@ protected:
 
     TestDatabase m_db;
     fb::Attachment m_att;
-    int analgin = 0, ultra = 0, aspirin = 0, price126 = 0, price125 = 0, multipack = 0;
+    int analgin = 0, ultra = 0, aspirin = 0, arbidol = 0, price126 = 0, price125 = 0, multipack = 0;
     int partOfTwo = 0, ean = 0, eanReserved = 0, eanInternal = 0, marked = 0;
     int unit1 = 0, unit2 = 0;
     QString dm1, dm2;
@@ -135,7 +138,7 @@ TEST_F(StockSearchTest, CasesOfTheSearch)
     list.setStorage(1);
     list.LoadAssortiment();
     const std::vector<Key> all = keysOf(list.table().rows());
-    ASSERT_EQ(all.size(), 12u);
+    ASSERT_EQ(all.size(), 13u);
 
     const std::vector<Key> units = {{marked, unit1}, {marked, unit2}};
     struct Case
@@ -163,11 +166,14 @@ TEST_F(StockSearchTest, CasesOfTheSearch)
         {GS + dm2, {{marked, unit2}}},
         {code(QStringLiteral("SOLDSOLDSOLD1")), {}},
         {code(QStringLiteral("ZZZZZZZZZZZZZ")), {}},
-        // МНН and series as stored: a capital letter there is never found
+        // МНН and series without regard to case, as names are
         {QStringLiteral("натрия"), {{analgin, 0}}},
-        {QStringLiteral("Метамизол"), {}},
+        {QStringLiteral("Метамизол"), {{analgin, 0}}},
+        {QStringLiteral("умиф"), {{arbidol, 0}}},
+        {QStringLiteral("УМИФЕНОВИР"), {{arbidol, 0}}},
         {QStringLiteral("X77"), {{analgin, 0}}},
-        {QStringLiteral("AB12"), {}},
+        {QStringLiteral("AB12"), {{ultra, 0}}},
+        {QStringLiteral("ab12"), {{ultra, 0}}},
         {QStringLiteral("bayer"),
          {{multipack, 0},
           {partOfTwo, 0},

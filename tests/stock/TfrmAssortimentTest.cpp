@@ -274,8 +274,13 @@ TEST_F(TfrmAssortimentTest, CancellingAReservation)
            {{"ID", int64_t(analgin)}});
     m_window->LoadAssortiment();
     select(analgin);
+    m_prompt.clear();
+    m_log.clear();
     m_window->mnuUnReservedClick();
-    EXPECT_EQ(m_prompt.messages().size(), 1u);
+    // done, and said so
+    ASSERT_EQ(m_prompt.texts(),
+              QStringList{QStringLiteral("Резервирование отменено: Анальгин табл.")});
+    EXPECT_TRUE(m_log.contains(QStringLiteral("Резервирование отменено: Анальгин табл.")));
     EXPECT_EQ(s.balance(analgin), Quantity(5));
     EXPECT_EQ(s.reserved(analgin), Quantity(0));
     const int row = m_window->stock().table().find(analgin);
@@ -301,6 +306,7 @@ TEST_F(TfrmAssortimentTest, FailedRecalculationCleansUp)
     m_att.executeImmediate(QStringLiteral("ALTER TRIGGER T_STOCK_TEST ACTIVE"));
 
     m_window->btnRecalcAssortimentClick();
+    // the error alone, no confirmation
     ASSERT_EQ(m_prompt.messages().size(), 1u);
     EXPECT_TRUE(m_prompt.messages()[0].text.contains(QStringLiteral("E_STOCK_TEST")))
         << m_prompt.messages()[0].text.toStdString();
@@ -312,15 +318,39 @@ TEST_F(TfrmAssortimentTest, FailedRecalculationCleansUp)
     EXPECT_EQ(s.balance(analgin), Quantity(9)); // rolled back
 }
 
-// Packaging, barcode and print list through the window's prompts.
+// Both recalculations say that they are done, on screen and in the work log.
+TEST_F(TfrmAssortimentTest, RecalculationsConfirmTheirEnd)
+{
+    StockTestDb s(m_att);
+    s.exec(QStringLiteral("UPDATE TBL_PRIHOD_DOC_LINES SET QNT_BALANCE = 9 WHERE ID = :ID"),
+           {{"ID", int64_t(analgin)}});
+    m_window->btnRecalcAssortimentClick();
+    EXPECT_EQ(s.balance(analgin), Quantity(5));
+    EXPECT_EQ(m_prompt.texts(), QStringList{QStringLiteral("Остатки пересчитаны.")});
+    EXPECT_TRUE(m_log.contains(QStringLiteral("Остатки пересчитаны.")));
+
+    m_prompt.clear();
+    select(analgin);
+    m_window->mnuRecalcPositionClick();
+    const QString done = QStringLiteral("Остаток позиции пересчитан: Анальгин табл.");
+    EXPECT_EQ(m_prompt.texts(), QStringList{done});
+    EXPECT_TRUE(m_log.contains(done));
+}
+
+// Packaging, barcode and print list through the window's prompts; an answer
+// that cannot be right is refused with its reason and changes nothing.
 TEST_F(TfrmAssortimentTest, PackagingAndBarcodeChanges)
 {
     StockTestDb s(m_att);
     select(analgin);
     m_inOpenCheck = analgin;
-    for (const char *ignored : {"0", "abc", "-2"}) {
-        m_prompt.queueInput(QString::fromLatin1(ignored));
+    for (const char *refused : {"0", "abc", "-2", "1.5", "2,5", ""}) {
+        m_prompt.clear();
+        m_prompt.queueInput(QString::fromLatin1(refused));
         m_window->Action1Execute();
+        ASSERT_EQ(m_prompt.messages().size(), 2u) << refused;
+        EXPECT_EQ(m_prompt.messages()[1].text, QStringLiteral("Введите целое число не меньше 1."))
+            << refused;
     }
     EXPECT_EQ(s.scalar(QStringLiteral("SELECT FASOVKA FROM TBL_PRIHOD_DOC_LINES WHERE ID = :ID"),
                        {{"ID", int64_t(analgin)}}),
@@ -335,10 +365,35 @@ TEST_F(TfrmAssortimentTest, PackagingAndBarcodeChanges)
     EXPECT_EQ(m_added, (std::vector<Added>{{analgin, 1, QString(), 0}}));
     EXPECT_EQ(m_window->stock().table().row(m_window->stock().table().current()).FASOVKA, 10);
 
-    const size_t before = m_prompt.messages().size();
-    m_prompt.queueInput(QStringLiteral("46000000000111"));
+    struct Refused
+    {
+        const char *text;
+        const char *why;
+    };
+    const Refused refused[] = {
+        {"46000000000111", "Штрих код не может быть длиннее 13 символов."},
+        {"46000ABC00011", "Штрих код состоит только из цифр."},
+        {"4600 0000 0001", "Штрих код состоит только из цифр."},
+        {"4600000", "В штрих коде должно быть 8, 12, 13 или 14 цифр."},
+    };
+    for (const Refused &r : refused) {
+        m_prompt.clear();
+        m_prompt.queueInput(QString::fromLatin1(r.text));
+        m_window->ActionBarCodeEditExecute();
+        ASSERT_EQ(m_prompt.messages().size(), 2u) << r.text; // the question and the refusal
+        EXPECT_EQ(m_prompt.messages()[1].text, QString::fromUtf8(r.why)) << r.text;
+        EXPECT_EQ(
+            s.scalar(QStringLiteral("SELECT COUNT(*) FROM TBL_PRIHOD_DOC_LINES WHERE ID = :ID "
+                                    "AND COALESCE(EAN13, '') <> ''"),
+                     {{"ID", int64_t(analgin)}}),
+            0)
+            << r.text;
+    }
+    // 12 digits (UPC-A) are a barcode too
+    m_prompt.queueInput(QStringLiteral("460000000001"));
     m_window->ActionBarCodeEditExecute();
-    EXPECT_EQ(m_prompt.messages().size(), before + 2); // the question and the refusal
+    EXPECT_EQ(m_window->stock().table().row(m_window->stock().table().find(analgin)).EAN13,
+              QStringLiteral("460000000001"));
     m_prompt.queueInput(QStringLiteral("4600000000011"));
     m_window->ActionBarCodeEditExecute();
     const int row = m_window->stock().table().find(analgin);
