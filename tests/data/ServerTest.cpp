@@ -20,8 +20,7 @@ class ServerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (TestDatabase::serverAddress().isEmpty())
-            GTEST_SKIP() << "no Firebird server (CASH_FB_SERVER) in this run";
+        CASH_REQUIRE_SERVER();
         m_file = TestDatabase::serverFolder() + QStringLiteral("/")
                  + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".fdb");
         m_params.database = TestDatabase::serverAddress() + QLatin1Char(':') + m_file;

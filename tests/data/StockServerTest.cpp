@@ -17,8 +17,7 @@ class StockServerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (TestDatabase::serverAddress().isEmpty())
-            GTEST_SKIP() << "no Firebird server (CASH_FB_SERVER) in this run";
+        CASH_REQUIRE_SERVER();
         m_params.database = TestDatabase::serverAddress() + QLatin1Char(':') +
                             TestDatabase::serverFolder() + QLatin1Char('/') +
                             QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".fdb");

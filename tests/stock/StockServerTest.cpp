@@ -17,8 +17,7 @@ namespace {
 // of the other through the database event.
 TEST(StockServerTest, SaleOnAnotherTerminalReachesTheList)
 {
-    if (TestDatabase::serverAddress().isEmpty())
-        GTEST_SKIP() << "no Firebird server (CASH_FB_SERVER) in this run";
+    CASH_REQUIRE_SERVER();
     fb::ConnectParams params;
     params.database = TestDatabase::serverAddress() + QLatin1Char(':') +
                       TestDatabase::serverFolder() + QLatin1Char('/') +

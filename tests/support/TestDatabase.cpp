@@ -65,3 +65,8 @@ QString TestDatabase::serverFolder()
 {
     return qEnvironmentVariable("CASH_FB_SERVER_DIR");
 }
+
+bool TestDatabase::serverRequired()
+{
+    return qEnvironmentVariable("CASH_FB_SERVER_REQUIRED") == QLatin1String("1");
+}

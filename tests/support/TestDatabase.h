@@ -24,9 +24,23 @@ public:
     static QString serverAddress();
     static QString serverPassword();
     static QString serverFolder();
+    // Set by scripts/test.sh: the run includes the server tests, so a missing
+    // server is a failure, not a reason to skip.
+    static bool serverRequired();
 
 private:
     QTemporaryDir m_dir;
     QString m_path;
     bool m_valid = false;
 };
+
+// At the start of a server test (or its SetUp): skips it when no server runs
+// in this run (a developer's plain ctest), fails it when the run needs one.
+#define CASH_REQUIRE_SERVER()                                                                      \
+    do {                                                                                           \
+        if (TestDatabase::serverAddress().isEmpty()) {                                             \
+            if (TestDatabase::serverRequired())                                                    \
+                FAIL() << "the run needs the Firebird server (CASH_FB_SERVER) but has none";       \
+            GTEST_SKIP() << "no Firebird server (CASH_FB_SERVER) in this run";                     \
+        }                                                                                          \
+    } while (false)
