@@ -33,8 +33,8 @@ bool DatabaseOpener::canCreate(const QString &database)
 QString DatabaseOpener::reason(const fb::Error &e, const QString &database)
 {
     const auto os = [&](int code) {
-        return std::find(e.osErrors().begin(), e.osErrors().end(), intptr_t(code))
-               != e.osErrors().end();
+        return std::find(e.osErrors().begin(), e.osErrors().end(), intptr_t(code)) !=
+               e.osErrors().end();
     };
     if (e.hasCode(isc_login))
         return QStringLiteral("Неверное имя пользователя или пароль базы данных %1.").arg(database);
@@ -45,8 +45,8 @@ QString DatabaseOpener::reason(const fb::Error &e, const QString &database)
     if (os(EISDIR))
         return QStringLiteral("По указанному пути %1 находится папка, а не файл базы данных.")
             .arg(database);
-    if (e.hasCode(isc_already_opened) || e.hasCode(isc_lock_timeout) || os(EAGAIN)
-        || os(EWOULDBLOCK))
+    if (e.hasCode(isc_already_opened) || e.hasCode(isc_lock_timeout) || os(EAGAIN) ||
+        os(EWOULDBLOCK))
         return QStringLiteral("База данных %1 занята другой программой. Закройте её или "
                               "подключайтесь через сервер Firebird.")
             .arg(database);
@@ -59,8 +59,8 @@ QString DatabaseOpener::reason(const fb::Error &e, const QString &database)
             .arg(database);
     // An I/O error without a system error: the engine read less than the
     // header promised (a file cut short).
-    if (e.hasCode(isc_db_corrupt) || e.hasCode(isc_bad_checksum) || e.hasCode(isc_badpage)
-        || (e.hasCode(isc_io_error) && e.osErrors().empty()))
+    if (e.hasCode(isc_db_corrupt) || e.hasCode(isc_bad_checksum) || e.hasCode(isc_badpage) ||
+        (e.hasCode(isc_io_error) && e.osErrors().empty()))
         return QStringLiteral("Файл базы данных %1 повреждён.").arg(database);
     if (e.isConnectionLost() || e.hasCode(isc_net_connect_err) || e.hasCode(isc_unavailable))
         return QStringLiteral("Нет связи с сервером базы данных %1.").arg(database);

@@ -61,8 +61,8 @@ private:
     {
         QProcess p;
         p.start(qEnvironmentVariable("CASH_FB_SERVER_SCRIPT"), args);
-        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit
-            || p.exitCode() != 0) {
+        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit ||
+            p.exitCode() != 0) {
             m_error = QString::fromLocal8Bit(p.readAllStandardError());
             return false;
         }
@@ -90,8 +90,8 @@ protected:
         }
         ASSERT_TRUE(m_server.start(m_root.file(QStringLiteral("server"))))
             << m_server.error().toStdString();
-        m_params.database = m_server.address() + u':' + m_server.folder()
-                            + QStringLiteral("/reconnect.fdb");
+        m_params.database =
+            m_server.address() + u':' + m_server.folder() + QStringLiteral("/reconnect.fdb");
         m_params.password = m_server.password();
         // UTF8 is built into the engine; the private server finds no other
         // character set module (WIN1251 fails there for now).
@@ -127,8 +127,8 @@ protected:
         ASSERT_TRUE(m_ctx->data().isConnected()) << m_prompt.texts().join('\n').toStdString();
         m_ctx->data().params().write(QStringLiteral("Params"), QStringLiteral("Налогообложение"),
                                      QStringLiteral("1"));
-        m_stock = std::make_unique<TfrmAssortiment>(m_ctx->data().DB(), m_prompt, m_clock,
-                                                    nullptr, AssortimentLinks());
+        m_stock = std::make_unique<TfrmAssortiment>(m_ctx->data().DB(), m_prompt, m_clock, nullptr,
+                                                    AssortimentLinks());
         m_stock->followConnection(m_ctx->data());
         m_login = std::make_unique<LoginSequence>(*m_ctx, *m_main, *m_setup);
     }
@@ -164,7 +164,8 @@ protected:
 TEST_F(LoginReconnectServerTest, LoginAfterAServerRestartReconnectsAndEventsArriveAgain)
 {
     startProgram();
-    ASSERT_EQ(login(), LoginSequence::Result::LoggedIn) << m_prompt.texts().join('\n').toStdString();
+    ASSERT_EQ(login(), LoginSequence::Result::LoggedIn)
+        << m_prompt.texts().join('\n').toStdString();
     QSignalSpy refreshed(m_stock.get(), &TfrmAssortiment::refreshed);
     QTest::qWait(300); // the listener's first answer carries only the counts so far
     postEvent();
@@ -175,7 +176,8 @@ TEST_F(LoginReconnectServerTest, LoginAfterAServerRestartReconnectsAndEventsArri
     ASSERT_TRUE(m_server.resume()) << m_server.error().toStdString();
     EXPECT_TRUE(m_ctx->data().isConnected()); // a handle, not a connection
     m_prompt.clear();
-    ASSERT_EQ(login(), LoginSequence::Result::LoggedIn) << m_prompt.texts().join('\n').toStdString();
+    ASSERT_EQ(login(), LoginSequence::Result::LoggedIn)
+        << m_prompt.texts().join('\n').toStdString();
     EXPECT_TRUE(m_prompt.texts().isEmpty()) << m_prompt.texts().join('\n').toStdString();
     EXPECT_TRUE(m_ctx->data().checkConnection());
 

@@ -154,8 +154,9 @@ TEST_F(DatabaseOpenerTest, LegacyDatabaseIsAdoptedWithItsData)
     buildLegacy(file);
     {
         fb::Attachment att = fb::Attachment::attach(paramsOf(file));
-        att.executeImmediate(QStringLiteral("INSERT INTO TBL_PROG_PARAMS (ITEM_NAME, PARAM_NAME, "
-                                            "VALUE_PARAM) VALUES ('Params', 'Аптека', 'Здоровье')"));
+        att.executeImmediate(
+            QStringLiteral("INSERT INTO TBL_PROG_PARAMS (ITEM_NAME, PARAM_NAME, "
+                           "VALUE_PARAM) VALUES ('Params', 'Аптека', 'Здоровье')"));
         EXPECT_EQ(SchemaUpgrader::inspect(att).kind, SchemaUpgrader::Kind::LegacyTerminal);
     }
     auto data = start(file);
