@@ -77,6 +77,9 @@ bool LoginSequence::tryOpenDatabase()
     try {
         log(QStringLiteral("Открытие базы данных"));
         TmdData &data = m_ctx.data();
+        // A handle is not a connection: after a server restart or a network
+        // drop the old attachment is dead and is replaced here.
+        data.checkConnection();
         if (!data.isConnected() || !data.Tr().isActive()) {
             // The lists' transaction belongs to the connection that goes away.
             if (TfrmConfig *config = m_setup.window(); config && !data.isConnected())

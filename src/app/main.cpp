@@ -72,6 +72,7 @@ int main(int argc, char **argv)
     };
     auto *frmAssortiment =
         new TfrmAssortiment(ctx.data().DB(), prompt, clock, stockSettings, stockLinks);
+    frmAssortiment->followConnection(ctx.data());
     frmMain.dock(TfrmMain::pgAssortiment,
                  {frmAssortiment,
                   [frmAssortiment] {

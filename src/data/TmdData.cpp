@@ -1,6 +1,6 @@
 #include "TmdData.h"
 
-#include "SchemaUpgrader.h"
+#include "DatabaseOpener.h"
 #include "common/Clock.h"
 #include "common/Prompt.h"
 
@@ -15,14 +15,6 @@ namespace {
 // Default password of the database user, as the installation sets it up;
 // the setting DBPassword replaces it.
 const char *const kDefaultDbPassword = "plovindur";
-
-bool isLocalPath(const QString &database)
-{
-    // "C:\x.fdb" style drive letters and absolute or relative Unix paths are
-    // local; "host:path" and "host/port:path" are not.
-    const int colon = database.indexOf(QLatin1Char(':'));
-    return colon < 0 || colon == 1;
-}
 
 } // namespace
 
@@ -67,18 +59,15 @@ void TmdData::connect(bool createIfMissing)
     }
     const fb::ConnectParams p = connectionParams();
     try {
-        try {
-            m_db = fb::Attachment::attach(p);
-        } catch (const fb::Error &) {
-            if (!createIfMissing || !isLocalPath(p.database) || QFile::exists(p.database))
-                throw;
-            QDir().mkpath(QFileInfo(p.database).absolutePath());
-            m_db = fb::Attachment::create(p);
+        bool created = false;
+        m_db = DatabaseOpener::open(
+            p, createIfMissing,
+            [this](const QString &script) {
+                log(QStringLiteral("Обновление базы данных: %1").arg(script));
+            },
+            &created);
+        if (created)
             log(QStringLiteral("Создана база данных %1").arg(p.database));
-        }
-        SchemaUpgrader::upgrade(m_db, [this](const QString &script) {
-            log(QStringLiteral("Обновление базы данных: %1").arg(script));
-        });
         m_tr = m_db.startTransaction();
         m_tr.commitRetaining();
     } catch (const fb::Error &e) {
@@ -92,10 +81,13 @@ void TmdData::connect(bool createIfMissing)
     m_lastError.clear();
     m_params.setConnection(&m_db, &m_tr);
     m_grids.setConnection(&m_db, &m_tr);
+    emit connected();
 }
 
 void TmdData::disconnect()
 {
+    if (m_db.isConnected())
+        emit disconnecting();
     m_params.setConnection(nullptr, nullptr);
     m_grids.setConnection(nullptr, nullptr);
     try {
@@ -103,6 +95,35 @@ void TmdData::disconnect()
             m_tr.commit();
     } catch (const fb::Error &) {
     }
+    m_tr = fb::Transaction();
+    m_db = fb::Attachment();
+}
+
+bool TmdData::checkConnection()
+{
+    if (!m_db.isConnected())
+        return false;
+    try {
+        fb::Transaction own;
+        fb::Transaction &tr = m_tr.isActive() ? m_tr : (own = m_db.startTransaction());
+        fb::Statement ping(m_db, tr, QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
+        ping.next();
+        ping.close();
+        return true;
+    } catch (const fb::Error &e) {
+        log(QStringLiteral("Соединение с базой данных потеряно: %1").arg(e.text()));
+        dropConnection();
+        return false;
+    }
+}
+
+void TmdData::dropConnection()
+{
+    emit disconnecting();
+    m_params.setConnection(nullptr, nullptr);
+    m_grids.setConnection(nullptr, nullptr);
+    // Rolling back or detaching a dead attachment fails; the handles are
+    // released all the same and nothing is thrown.
     m_tr = fb::Transaction();
     m_db = fb::Attachment();
 }
@@ -123,17 +144,22 @@ void TmdData::DataModuleCreate(const std::function<void(const QString &)> &splas
         connect(false);
     } catch (const fb::Error &) {
     }
-    if (!isConnected()) {
+    // Only a file that is not there is created; any other failure keeps its
+    // reason for the error below.
+    const QString database = connectionParams().database;
+    const bool create = !isConnected() && DatabaseOpener::canCreate(database);
+    if (create) {
         m_prompt.message(Prompt::applicationTitle(),
                          QStringLiteral("Не удалось подключиться к базе данных по указанному пути "
                                         "(%1). База данных будет создана.")
-                             .arg(connectionParams().database),
+                             .arg(database),
                          Prompt::Icon::Warning, Prompt::Ok, Prompt::Ok);
     }
     if (splash)
         splash(QStringLiteral("Идет открытие БД"));
     try {
-        connect(true);
+        if (!isConnected())
+            connect(create);
         readDatabaseVersion();
     } catch (const fb::Error &) {
     }

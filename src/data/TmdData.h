@@ -4,6 +4,7 @@
 #include "ParamsStore.h"
 #include "fb/Fb.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -18,8 +19,10 @@ class Prompt;
 // The data module: the one connection of the interface thread (`DB`) with
 // its main transaction (`Tr`), the parameters and grid layout stores, the
 // workplace registration, the database version and the backup.
-class TmdData
+class TmdData : public QObject
 {
+    Q_OBJECT
+
 public:
     using Bindings = std::vector<std::pair<QString, fb::Value>>;
 
@@ -52,11 +55,17 @@ public:
     fb::ConnectParams connectionParams() const;
     QString paramsItem() const { return QStringLiteral("DBParams_") + m_computerName; }
     // Connects (when not connected), upgrades the schema and starts `Tr`.
-    // With createIfMissing a local database file that does not exist is
-    // created from the schema. Throws fb::Error.
+    // With createIfMissing a local database file that does not exist in an
+    // existing folder is created from the schema. A database that is not the
+    // terminal's, or of a newer program, is refused untouched. Throws
+    // fb::Error with the reason in Russian.
     void connect(bool createIfMissing = false);
     void disconnect();
+    // A handle exists; whether the server still answers is checkConnection().
     bool isConnected() const { return m_db.isConnected(); }
+    // Asks the server with a cheap select; a connection that no longer
+    // answers is dropped (listeners are told first) and false returned.
+    bool checkConnection();
     QString lastConnectError() const { return m_lastError; }
 
     fb::Attachment &DB() { return m_db; }
@@ -92,7 +101,15 @@ public:
     // Log lines of the data module ("Версия БД - 12"); the work log attaches here.
     void setLogger(std::function<void(const QString &)> log) { m_log = std::move(log); }
 
+signals:
+    // The connection is about to go (a disconnect or a dead one dropped):
+    // whatever hangs on it (event listeners) lets go now.
+    void disconnecting();
+    // A connection has been opened (at start or after a lost one).
+    void connected();
+
 private:
+    void dropConnection();
     void registerWorkplace();
     void log(const QString &line) const;
 

@@ -10,6 +10,7 @@ void StockList::loadFromScratch()
     m_table.load(std::move(full.data));
     m_totals = std::move(full.totals);
     m_lastHistoryId = full.lastHistoryId;
+    m_sinceHistoryId = full.lastHistoryId;
     m_catalog = full.catalog;
     m_loadedStorage = m_storage;
     m_loaded = true;
@@ -21,7 +22,7 @@ void StockList::LoadAssortiment()
         loadFromScratch();
         return;
     }
-    const StockLoader::Changes changes = m_loader.changesSince(m_storage, m_lastHistoryId, true);
+    const StockLoader::Changes changes = m_loader.changesSince(m_storage, m_sinceHistoryId, true);
     std::vector<StockInput> rows;
     rows.reserve(changes.rows.size());
     for (const StockInputCopy &row : changes.rows)
@@ -31,6 +32,7 @@ void StockList::LoadAssortiment()
         m_totals.remove(id);
     for (const auto &[id, line] : changes.totals)
         m_totals.set(id, line);
+    m_sinceHistoryId = m_lastHistoryId;
     m_lastHistoryId = changes.lastHistoryId;
 }
 
@@ -43,7 +45,7 @@ TblAssortiment::RefreshResult StockList::UpdateChangedPositions()
 {
     if (!m_loaded)
         return {};
-    const StockLoader::Changes changes = m_loader.changesSince(m_storage, m_lastHistoryId, false);
+    const StockLoader::Changes changes = m_loader.changesSince(m_storage, m_sinceHistoryId, false);
     std::vector<StockInput> rows;
     rows.reserve(changes.rows.size());
     for (const StockInputCopy &row : changes.rows)

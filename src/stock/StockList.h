@@ -14,9 +14,11 @@ class Attachment;
 // three ways of refreshing and the totals.
 //
 // The list is read from the database once; after that a full reload applies
-// the batches changed since the last one (and drops the rows left without
-// stock), which gives the same list in a fraction of the time. It reads
-// everything again for another storage or when the names changed.
+// the batches changed since the reload before the last one (and drops the
+// rows left without stock), which gives the same list in a fraction of the
+// time. The margin of one reload takes the changes of a transaction that
+// took its history id before a higher one was read and committed after it.
+// It reads everything again for another storage or when the names changed.
 class StockList
 {
 public:
@@ -41,6 +43,9 @@ public:
     const StockTotals &totals() const { return m_totals; }
     // The highest history id seen at the last full reload.
     qint64 lastHistoryId() const { return m_lastHistoryId; }
+    // The history id the reloads and refreshes read from: that of the
+    // reload before the last one.
+    qint64 sinceHistoryId() const { return m_sinceHistoryId; }
     bool isLoaded() const { return m_loaded; }
 
 private:
@@ -51,6 +56,7 @@ private:
     int m_storage = 0;
     int m_loadedStorage = 0;
     qint64 m_lastHistoryId = 0;
+    qint64 m_sinceHistoryId = 0;
     qint64 m_catalog = 0;
     bool m_loaded = false;
 };

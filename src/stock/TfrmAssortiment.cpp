@@ -9,6 +9,7 @@
 #include "common/InputChecks.h"
 #include "common/Prompt.h"
 #include "common/TextFunctions.h"
+#include "data/TmdData.h"
 #include "data/fb/EventListener.h"
 #include "data/fb/Fb.h"
 
@@ -196,6 +197,19 @@ void TfrmAssortiment::listen()
         m_listener.reset();
         log(QStringLiteral("События остатков не подключены: %1").arg(e.text()));
     }
+}
+
+void TfrmAssortiment::stopListening()
+{
+    if (m_listener)
+        m_listener->cancel();
+    m_listener.reset();
+}
+
+void TfrmAssortiment::followConnection(TmdData &data)
+{
+    connect(&data, &TmdData::disconnecting, this, &TfrmAssortiment::stopListening);
+    connect(&data, &TmdData::connected, this, &TfrmAssortiment::listen);
 }
 
 bool TfrmAssortiment::guarded(const std::function<void()> &step)

@@ -22,6 +22,7 @@ class QPushButton;
 class QTableView;
 class QToolButton;
 class TProcessRecalc;
+class TmdData;
 
 namespace fb {
 class Attachment;
@@ -64,6 +65,13 @@ public:
     void lblSumClick();
     // The login snapshot TBL_ASSORTIMENT for the current storage.
     void prepareSnapshot();
+    // Listens for the stock events on the connection (again after a
+    // reconnect); stopListening() lets go of a connection that goes away.
+    void listen();
+    void stopListening();
+    // Follows the data module's connection: lets go when it goes, listens
+    // again when a new one is open.
+    void followConnection(TmdData &data);
 
     // The search box text, as the check window's scanner line writes it.
     QString searchText() const;
@@ -100,7 +108,6 @@ private:
     // Runs a database step under a busy cursor; a database error goes to
     // the error box.
     bool guarded(const std::function<void()> &step);
-    void listen();
     void showList();
     void showTotals(bool atShow);
     void updateMenus();

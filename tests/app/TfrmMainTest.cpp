@@ -175,7 +175,10 @@ TEST_F(TfrmMainTest, NoDatabaseStartsLoggedOutAndSaysSo)
     EXPECT_FALSE(m_ctx->data().isConnected());
     EXPECT_EQ(w->activePage(), TfrmMain::pgEnter);
     EXPECT_FALSE(m_prompt.messages().empty());
-    EXPECT_TRUE(m_prompt.texts().first().contains(QStringLiteral("База данных будет создана.")));
+    // A server that does not answer is not "created": the user reads why.
+    EXPECT_TRUE(m_prompt.texts().first().contains(QStringLiteral("Нет связи с сервером базы данных")))
+        << m_prompt.texts().join('\n').toStdString();
+    EXPECT_FALSE(m_prompt.texts().join('\n').contains(QStringLiteral("будет создана")));
     w->updateReservedCount(); // nothing to count, nothing breaks
     EXPECT_EQ(w->reserveImageIndex(), -1);
 }

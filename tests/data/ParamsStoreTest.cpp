@@ -2,6 +2,7 @@
 #include "common/CodePage.h"
 #include "data/ParamsStore.h"
 #include "data/RegParamsXml.h"
+#include "data/SchemaUpgrader.h"
 #include "data/TmdData.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
@@ -147,7 +148,7 @@ TEST_F(ParamsStoreTest, FirstStartCreatesXmlWithRootOnlyAndTheDatabase)
         QStringLiteral("Не удалось подключиться к базе данных по указанному пути (")));
     EXPECT_TRUE(m_prompt.texts()[0].endsWith(QStringLiteral("). База данных будет создана.")));
     EXPECT_TRUE(QFile::exists(m_dir.file(QStringLiteral("LORVANTA.FDB"))));
-    EXPECT_GT(data->databaseVersion(), 0);
+    EXPECT_EQ(SchemaUpgrader::currentVersion(data->DB()), SchemaUpgrader::latestVersion());
     EXPECT_EQ(QFile::permissions(xmlFile()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
               QFileDevice::Permissions());
 }

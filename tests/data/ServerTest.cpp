@@ -93,7 +93,8 @@ TEST_F(ServerTest, DataModuleConnectsByCommandLineName)
     data.DataModuleCreate();
     ASSERT_TRUE(data.isConnected()) << prompt.texts().join('\n').toStdString();
     EXPECT_TRUE(prompt.messages().empty());
-    EXPECT_EQ(data.databaseVersion(), SchemaUpgrader::latestVersion());
+    EXPECT_EQ(SchemaUpgrader::currentVersion(data.DB()), SchemaUpgrader::latestVersion());
+    EXPECT_EQ(data.databaseVersion(), 0); // BASE_VERSION belongs to the vendor
     data.params().write(QStringLiteral("Params"), QStringLiteral("Shared"), QStringLiteral("1"));
 
     // A second terminal on the same database sees the shared item.

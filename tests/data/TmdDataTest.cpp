@@ -54,13 +54,10 @@ TEST_F(TmdDataTest, UnopenableDatabaseIsReportedAndTheStartGoesOn)
     // A server that does not exist: not created, reported, no crash.
     auto data = openData({QStringLiteral("DBName=127.0.0.1/1:/no/such/base.fdb")});
     EXPECT_FALSE(data->isConnected());
-    ASSERT_EQ(m_prompt.messages().size(), 2u);
+    ASSERT_EQ(m_prompt.messages().size(), 1u) << m_prompt.texts().join('\n').toStdString();
+    EXPECT_EQ(m_prompt.messages()[0].icon, Prompt::Icon::Error);
     EXPECT_EQ(m_prompt.messages()[0].text,
-              QStringLiteral("Не удалось подключиться к базе данных по указанному пути "
-                             "(127.0.0.1/1:/no/such/base.fdb). База данных будет создана."));
-    EXPECT_EQ(m_prompt.messages()[0].icon, Prompt::Icon::Warning);
-    EXPECT_EQ(m_prompt.messages()[1].icon, Prompt::Icon::Error);
-    EXPECT_FALSE(m_prompt.messages()[1].text.isEmpty());
+              QStringLiteral("Нет связи с сервером базы данных 127.0.0.1/1:/no/such/base.fdb."));
     EXPECT_FALSE(data->execSQL(QStringLiteral("SELECT 1 FROM RDB$DATABASE")));
     EXPECT_THROW(data->openQuery(QStringLiteral("SELECT 1 FROM RDB$DATABASE")), fb::Error);
     // Parameters still work from the XML copy.

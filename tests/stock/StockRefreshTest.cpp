@@ -74,6 +74,36 @@ TEST_F(StockRefreshTest, UnpostedDocumentGoesGreyOrLeavesTheSearch)
     EXPECT_EQ(list.table().count(), 1);
 }
 
+// A transaction takes a history id, another takes a higher one and commits,
+// a full reload reads the higher one, then the first commits: the next full
+// reload still brings its change.
+TEST_F(StockRefreshTest, FullReloadTakesAChangeCommittedAfterAHigherOne)
+{
+    StockList list(m_att);
+    list.setStorage(1);
+    list.LoadAssortiment();
+
+    fb::Attachment slow = m_db.attach();
+    fb::Transaction slowTr = slow.startTransaction();
+    fb::Statement(slow, slowTr,
+                  QStringLiteral("UPDATE TBL_PRIHOD_DOC_LINES SET PRICE_ROZN = 150 WHERE ID = :ID"))
+        .bind(QStringLiteral("ID"), analgin)
+        .execute();
+    StockTestDb(m_att).exec(
+        QStringLiteral("UPDATE TBL_PRIHOD_DOC_LINES SET PRICE_ROZN = 170 WHERE ID = :ID"),
+        {{"ID", int64_t(citramon)}});
+    list.LoadAssortiment();
+    EXPECT_EQ(list.table().row(rowOf(list, citramon)).PRICE_ROZN, Money(170));
+    EXPECT_EQ(list.table().row(rowOf(list, analgin)).PRICE_ROZN, Money(100));
+    slowTr.commit();
+
+    // the event of its commit brings it, and so does the next full reload
+    list.UpdateChangedPositions();
+    EXPECT_EQ(list.table().row(rowOf(list, analgin)).PRICE_ROZN, Money(150));
+    list.LoadAssortiment();
+    EXPECT_EQ(list.table().row(rowOf(list, analgin)).PRICE_ROZN, Money(150));
+}
+
 // Sales, a new batch and a new price reach the list; the current row stays
 // on its batch; the last history id moves only with a full reload.
 TEST_F(StockRefreshTest, ChangesReachTheListAndTheCurrentRowStays)

@@ -411,9 +411,9 @@ TEST(CashAdmin, RefusesBadCommandLinesAndNeverOverwrites)
          2,
          "Неверное количество партий"},
         {{QStringLiteral("demo-data"), path, QStringLiteral("--lots")}, 2, "Использование:"},
-        {{QStringLiteral("demo-data"), missing}, 1, "Ошибка базы данных"},
-        {{QStringLiteral("recalc"), missing}, 1, "Ошибка пересчета остатков"},
-        {{QStringLiteral("create-db"), missing}, 1, "Не удалось создать базу данных"},
+        {{QStringLiteral("demo-data"), missing}, 1, "для базы данных не существует"},
+        {{QStringLiteral("recalc"), missing}, 1, "для базы данных не существует"},
+        {{QStringLiteral("create-db"), missing}, 1, "для базы данных не существует"},
     };
     for (const Case &c : cases) {
         const ToolRun r = runInProcess(c.args);
@@ -431,6 +431,54 @@ TEST(CashAdmin, RefusesBadCommandLinesAndNeverOverwrites)
     ASSERT_TRUE(st.next());
     EXPECT_EQ(st.row().toInt(0), 20);
     EXPECT_GE(QFileInfo(path).size(), size);
+}
+
+QByteArray bytesOf(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// demo-data and recalc on a database of another program, or of a newer one:
+// refused, and the file keeps every byte.
+TEST(CashAdmin, ForeignAndNewerDatabasesAreRefusedUntouched)
+{
+    TempDir dir;
+    fb::ConnectParams foreign;
+    foreign.database = dir.file(QStringLiteral("foreign.fdb"));
+    {
+        fb::Attachment att = fb::Attachment::create(foreign);
+        att.executeImmediate(QStringLiteral("CREATE TABLE ORDERS (ID INTEGER)"));
+        att.executeImmediate(QStringLiteral("CREATE SEQUENCE BASE_VERSION"));
+        att.executeImmediate(QStringLiteral("ALTER SEQUENCE BASE_VERSION RESTART WITH 12"));
+    }
+    fb::ConnectParams newer;
+    newer.database = dir.file(QStringLiteral("newer.fdb"));
+    ASSERT_EQ(runInProcess({QStringLiteral("create-db"), newer.database}).code, 0);
+    {
+        fb::Attachment att = fb::Attachment::attach(newer);
+        att.executeImmediate(QStringLiteral("INSERT INTO TBL_SCHEMA_SCRIPTS (NUMBER, NAME) "
+                                            "VALUES (999, '999_future.sql')"));
+    }
+    struct Case
+    {
+        QString file;
+        const char *message;
+    };
+    const Case cases[] = {
+        {foreign.database, "не является базой данных кассового терминала"},
+        {newer.database, "обновите программу"},
+    };
+    for (const Case &c : cases) {
+        for (const char *command : {"demo-data", "recalc"}) {
+            SCOPED_TRACE(c.file.toStdString() + " " + command);
+            const QByteArray before = bytesOf(c.file);
+            const ToolRun r = runInProcess({QString::fromLatin1(command), c.file});
+            EXPECT_EQ(r.code, 1);
+            EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+            EXPECT_TRUE(bytesOf(c.file) == before) << "the database file changed";
+        }
+    }
 }
 
 TEST(DemoData, SameSeedGivesTheSameData)

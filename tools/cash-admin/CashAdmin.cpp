@@ -1,6 +1,7 @@
 #include "CashAdmin.h"
 
 #include "DemoData.h"
+#include "data/DatabaseOpener.h"
 #include "data/SchemaUpgrader.h"
 #include "data/fb/Fb.h"
 
@@ -67,25 +68,28 @@ int CashAdmin::createDb(const QString &path)
         return 1;
     }
     try {
-        fb::Attachment att = fb::Attachment::create(params(path));
-        SchemaUpgrader::upgrade(att);
+        fb::Attachment att = DatabaseOpener::open(params(path), true);
         m_out << QStringLiteral("База данных создана: %1 (версия %2)")
                      .arg(path)
                      .arg(SchemaUpgrader::currentVersion(att))
               << Qt::endl;
         return 0;
     } catch (const fb::Error &e) {
-        m_err << QStringLiteral("Не удалось создать базу данных %1: %2").arg(path, e.text())
-              << Qt::endl;
+        m_err << e.text() << Qt::endl;
         return 1;
     }
 }
 
 int CashAdmin::demoData(const QString &path, int lots)
 {
+    fb::Attachment att;
     try {
-        fb::Attachment att = fb::Attachment::attach(params(path));
-        SchemaUpgrader::upgrade(att);
+        att = DatabaseOpener::open(params(path), false);
+    } catch (const fb::Error &e) {
+        m_err << e.text() << Qt::endl;
+        return 1;
+    }
+    try {
         {
             fb::Transaction tr = att.startTransaction();
             fb::Statement used(
@@ -125,8 +129,14 @@ int CashAdmin::demoData(const QString &path, int lots)
 
 int CashAdmin::recalc(const QString &path)
 {
+    fb::Attachment att;
     try {
-        fb::Attachment att = fb::Attachment::attach(params(path));
+        att = DatabaseOpener::open(params(path), false);
+    } catch (const fb::Error &e) {
+        m_err << e.text() << Qt::endl;
+        return 1;
+    }
+    try {
         fb::Transaction tr = att.startTransaction();
         fb::Statement st(att, tr,
                          QStringLiteral("SELECT CUR_POSITION, COUNT_POSITION FROM RECALC_BALANCE"));

@@ -61,6 +61,9 @@ public:
 
     QString text() const { return m_text; }
     const std::vector<intptr_t> &codes() const { return m_codes; }
+    // Operating-system error numbers of the status (errno of an I/O error).
+    const std::vector<intptr_t> &osErrors() const { return m_osErrors; }
+    void setOsErrors(std::vector<intptr_t> errors) { m_osErrors = std::move(errors); }
     // The first ISC error code (isc_xxx), 0 when none.
     intptr_t gdsCode() const;
     int sqlCode() const { return m_sqlCode; }
@@ -74,6 +77,7 @@ public:
 private:
     QString m_text;
     std::vector<intptr_t> m_codes;
+    std::vector<intptr_t> m_osErrors;
     int m_sqlCode = 0;
 };
 

@@ -26,7 +26,9 @@ IUtil *util()
     return u;
 }
 
-Status::Status() : m_status(master()->getStatus()), m_wrapper(m_status) {}
+Status::Status(QString charset)
+    : m_status(master()->getStatus()), m_wrapper(m_status), m_charset(std::move(charset))
+{}
 
 Status::~Status()
 {
@@ -50,18 +52,25 @@ Error Status::toError()
     util()->formatStatus(buf, sizeof buf, m_status);
     const intptr_t *v = m_status->getErrors();
     std::vector<intptr_t> codes;
+    std::vector<intptr_t> osErrors;
     for (const intptr_t *p = v; p && *p != isc_arg_end;) {
         const intptr_t kind = *p++;
         const intptr_t arg = *p++;
         if (kind == isc_arg_gds)
             codes.push_back(arg);
+        else if (kind == isc_arg_unix)
+            osErrors.push_back(arg);
         else if (kind == isc_arg_cstring)
             ++p; // length, pointer
     }
     const int sqlCode = v ? int(isc_sqlcode(v)) : 0;
-    QString text = QString::fromUtf8(buf).trimmed();
+    const QByteArray bytes(buf);
+    QString text = (m_charset.isEmpty() ? QString::fromUtf8(bytes) : decodeText(bytes, m_charset))
+                       .trimmed();
     m_wrapper.clearException();
-    return Error(text, std::move(codes), sqlCode);
+    Error e(text, std::move(codes), sqlCode);
+    e.setOsErrors(std::move(osErrors));
+    return e;
 }
 
 const char *iconvName(const QString &charset)
@@ -138,8 +147,11 @@ bool Error::isLockConflict() const
 
 bool Error::isConnectionLost() const
 {
-    return hasCode(isc_network_error) || hasCode(isc_conn_lost) || hasCode(isc_lost_db_connection)
-           || hasCode(isc_shutdown) || hasCode(isc_att_shutdown);
+    // A server that went away answers with a read or write error on the
+    // socket, not always with isc_network_error.
+    return hasCode(isc_network_error) || hasCode(isc_net_read_err) || hasCode(isc_net_write_err)
+           || hasCode(isc_conn_lost) || hasCode(isc_lost_db_connection) || hasCode(isc_shutdown)
+           || hasCode(isc_att_shutdown);
 }
 
 } // namespace fb

@@ -12,11 +12,13 @@ Firebird::IMaster *master();
 Firebird::IProvider *provider();
 Firebird::IUtil *util();
 
-// A status object that turns an error into fb::Error.
+// A status object that turns an error into fb::Error. The engine's texts
+// (the messages of the schema's exceptions among them) come in the
+// connection character set; without one they are taken as UTF-8.
 class Status
 {
 public:
-    Status();
+    explicit Status(QString charset = QString());
     ~Status();
     Status(const Status &) = delete;
     Status &operator=(const Status &) = delete;
@@ -32,6 +34,7 @@ public:
 private:
     Firebird::IStatus *m_status;
     Firebird::CheckStatusWrapper m_wrapper;
+    QString m_charset;
 };
 
 // Maps a connection character set name to the iconv name used for texts.

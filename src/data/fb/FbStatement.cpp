@@ -152,7 +152,7 @@ Statement::Statement(Attachment &att, Transaction &tr, const QString &sql) : m_a
         throw Error(QStringLiteral("Транзакция не активна"));
     const QString translated = translateNamedParameters(sql, &m_paramNames);
     const QByteArray text = detail::encodeText(translated, att.charset());
-    Status st;
+    Status st(m_att.charset());
     m_stmt = att.raw()->prepare(&st, tr.raw(), text.size(), text.constData(), SQL_DIALECT_V6,
                                 IStatement::PREPARE_PREFETCH_METADATA);
     st.check();
@@ -182,7 +182,7 @@ Statement::~Statement()
     if (m_outMeta)
         m_outMeta->release();
     if (m_stmt) {
-        Status st;
+        Status st(m_att.charset());
         m_stmt->free(&st);
         if (st.failed())
             m_stmt->release();
@@ -191,7 +191,7 @@ Statement::~Statement()
 
 void Statement::fetchColumns()
 {
-    Status st;
+    Status st(m_att.charset());
     m_outMeta = m_stmt->getOutputMetadata(&st);
     st.check();
     const unsigned n = m_outMeta->getCount(&st);
@@ -235,7 +235,7 @@ void Statement::clearBindings()
 
 void Statement::buildInput()
 {
-    Status st;
+    Status st(m_att.charset());
     if (m_inMeta) {
         m_inMeta->release();
         m_inMeta = nullptr;
@@ -368,7 +368,7 @@ void Statement::execute()
 {
     close();
     buildInput();
-    Status st;
+    Status st(m_att.charset());
     m_hasRow = false;
     m_affected = 0;
     if (m_isSelect) {
@@ -391,7 +391,7 @@ bool Statement::next()
     if (!m_executed)
         execute();
     if (m_cursor) {
-        Status st;
+        Status st(m_att.charset());
         const int rc = m_cursor->fetchNext(&st, m_outBuf.data());
         st.check();
         if (rc == IStatus::RESULT_OK)
@@ -409,7 +409,7 @@ bool Statement::next()
 void Statement::close()
 {
     if (m_cursor) {
-        Status st;
+        Status st(m_att.charset());
         m_cursor->close(&st);
         if (st.failed())
             m_cursor->release();
@@ -430,7 +430,7 @@ std::optional<Value> Statement::scalar()
 
 QByteArray Statement::readBlob(const unsigned char *blobId) const
 {
-    Status st;
+    Status st(m_att.charset());
     ISC_QUAD id;
     std::memcpy(&id, blobId, sizeof id);
     IBlob *blob = m_att.raw()->openBlob(&st, m_tr.raw(), &id, 0, nullptr);
