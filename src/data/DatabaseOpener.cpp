@@ -10,6 +10,7 @@
 #include <ibase.h>
 
 #include <cerrno>
+#include <sys/stat.h>
 
 bool DatabaseOpener::isLocal(const QString &database)
 {
@@ -87,8 +88,23 @@ void DatabaseOpener::inspectCopy(const fb::ConnectParams &params)
     SchemaUpgrader::ensureUsable(state, params.database);
 }
 
+QString DatabaseOpener::fileIdentity(const QString &database)
+{
+    if (!isLocal(database))
+        return {};
+    const QFileInfo file(database);
+    struct stat st{};
+    if (!file.isFile() || ::stat(QFile::encodeName(file.canonicalFilePath()).constData(), &st) != 0)
+        return {};
+    return QStringLiteral("%1:%2:%3")
+        .arg(qulonglong(st.st_dev))
+        .arg(qulonglong(st.st_ino))
+        .arg(file.canonicalFilePath());
+}
+
 fb::Attachment DatabaseOpener::open(const fb::ConnectParams &params, bool createIfMissing,
-                                    const Progress &progress, bool *created)
+                                    const Progress &progress, bool *created,
+                                    const QString &checkedIdentity)
 {
     if (created)
         *created = false;
@@ -114,7 +130,8 @@ fb::Attachment DatabaseOpener::open(const fb::ConnectParams &params, bool create
             SchemaUpgrader::upgrade(att, progress);
             return att;
         }
-        if (file.isFile() && file.isReadable())
+        if (file.isFile() && file.isReadable()
+            && (checkedIdentity.isEmpty() || fileIdentity(name) != checkedIdentity))
             inspectCopy(params);
     }
     fb::Attachment att;

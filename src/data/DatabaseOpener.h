@@ -23,8 +23,15 @@ public:
 
     // Attaches (creating when `createIfMissing` and canCreate()), checks the
     // database and upgrades its schema. `created` tells whether it was made.
+    // A local file is checked on a copy first unless its fileIdentity() is
+    // `checkedIdentity` (the file this computer opened as a terminal database
+    // before): copying a large database at every start would cost seconds.
     static fb::Attachment open(const fb::ConnectParams &params, bool createIfMissing,
-                               const Progress &progress = nullptr, bool *created = nullptr);
+                               const Progress &progress = nullptr, bool *created = nullptr,
+                               const QString &checkedIdentity = {});
+    // "<device>:<inode>:<canonical path>" of a local database file; empty for
+    // a server database or a missing file.
+    static QString fileIdentity(const QString &database);
 
     // The Russian reason why `database` could not be opened, from the
     // engine's status codes (the engine's own text is appended for support).

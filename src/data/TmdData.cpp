@@ -58,6 +58,9 @@ void TmdData::connect(bool createIfMissing)
         return;
     }
     const fb::ConnectParams p = connectionParams();
+    // The local file opened last time needs no check on a copy (see open()).
+    const QString checkedParam = QStringLiteral("DBChecked");
+    const QString checked = m_params.read(paramsItem(), checkedParam, {}, true);
     try {
         bool created = false;
         m_db = DatabaseOpener::open(
@@ -65,9 +68,13 @@ void TmdData::connect(bool createIfMissing)
             [this](const QString &script) {
                 log(QStringLiteral("Обновление базы данных: %1").arg(script));
             },
-            &created);
+            &created, checked);
         if (created)
             log(QStringLiteral("Создана база данных %1").arg(p.database));
+        // Not connected yet: the store writes the file only, not the database.
+        const QString identity = DatabaseOpener::fileIdentity(p.database);
+        if (!identity.isEmpty() && identity != checked)
+            m_params.write(paramsItem(), checkedParam, identity);
         m_tr = m_db.startTransaction();
         m_tr.commitRetaining();
     } catch (const fb::Error &e) {

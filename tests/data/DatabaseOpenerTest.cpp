@@ -148,6 +148,55 @@ TEST_F(DatabaseOpenerTest, ForeignAndNewerDatabasesAreRefusedUntouched)
     }
 }
 
+// The file opened last time is attached straight away (no copy at every
+// start); another file put at its path is checked on a copy again, and even a
+// file overwritten in place is refused before any change to its schema.
+TEST_F(DatabaseOpenerTest, OnlyTheFileOpenedBeforeSkipsTheCheckOnACopy)
+{
+    const QString file = m_dir.file(QStringLiteral("base.fdb"));
+    ASSERT_TRUE(QFile::copy(TestDatabase().path(), file));
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    {
+        auto data = start(file);
+        ASSERT_TRUE(data->isConnected()) << m_prompt.texts().join('\n').toStdString();
+        EXPECT_EQ(data->params().read(data->paramsItem(), QStringLiteral("DBChecked"), {}, true),
+                  DatabaseOpener::fileIdentity(file));
+    }
+
+    // Replaced by another file (a new inode): checked on a copy, untouched.
+    const QString foreign = m_dir.file(QStringLiteral("foreign.fdb"));
+    buildForeign(foreign, 7);
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::rename(foreign, file));
+    const QByteArray before = bytesOf(file);
+    m_prompt.clear();
+    start(file);
+    EXPECT_TRUE(m_prompt.texts().join('\n').contains(
+        QStringLiteral("не является базой данных кассового терминала")));
+    EXPECT_TRUE(bytesOf(file) == before) << "the database file changed";
+
+    // The same inode with foreign content, once this identity is the known one.
+    {
+        const QString other = m_dir.file(QStringLiteral("other.fdb"));
+        buildForeign(other, 2);
+        TmdData data(m_prompt, m_clock, m_home.path(), {}, QStringLiteral("KASSA1"));
+        data.params().openXml();
+        data.params().write(data.paramsItem(), QStringLiteral("DBChecked"),
+                            DatabaseOpener::fileIdentity(file));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytesOf(other));
+    }
+    m_prompt.clear();
+    start(file);
+    EXPECT_TRUE(m_prompt.texts().join('\n').contains(
+        QStringLiteral("не является базой данных кассового терминала")));
+    fb::Attachment att = fb::Attachment::attach(paramsOf(file));
+    EXPECT_EQ(scalar(att, QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS "
+                                         "WHERE RDB$SYSTEM_FLAG = 0")),
+              2);
+}
+
 TEST_F(DatabaseOpenerTest, LegacyDatabaseIsAdoptedWithItsData)
 {
     const QString file = m_dir.file(QStringLiteral("old.fdb"));
