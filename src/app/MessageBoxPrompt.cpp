@@ -24,6 +24,8 @@ const ButtonMap kButtons[] = {
 int MessageBoxPrompt::message(const QString &caption, const QString &text, Icon icon, int buttons,
                               int defaultButton)
 {
+    if (ending())
+        return Cancel;
     QMessageBox box(m_parent);
     box.setWindowTitle(caption);
     box.setText(text);
@@ -45,6 +47,8 @@ int MessageBoxPrompt::message(const QString &caption, const QString &text, Icon 
             box.setDefaultButton(b.box);
     }
     const int result = box.exec();
+    if (ending())
+        return Cancel; // closed by the program's end, not answered
     for (const auto &b : kButtons) {
         if (b.box == result)
             return b.prompt;
@@ -55,11 +59,13 @@ int MessageBoxPrompt::message(const QString &caption, const QString &text, Icon 
 std::optional<QString> MessageBoxPrompt::inputText(const QString &caption, const QString &label,
                                                    const QString &initial, bool password)
 {
+    if (ending())
+        return std::nullopt;
     bool ok = false;
     const QString text = QInputDialog::getText(m_parent, caption, label,
                                                password ? QLineEdit::Password : QLineEdit::Normal,
                                                initial, &ok);
-    if (!ok)
+    if (!ok || ending())
         return std::nullopt;
     return text;
 }
@@ -67,6 +73,10 @@ std::optional<QString> MessageBoxPrompt::inputText(const QString &caption, const
 QString MessageBoxPrompt::chooseFile(const QString &caption, const QString &folder,
                                      const QString &filter, bool forSaving)
 {
-    return forSaving ? QFileDialog::getSaveFileName(m_parent, caption, folder, filter)
-                     : QFileDialog::getOpenFileName(m_parent, caption, folder, filter);
+    if (ending())
+        return QString();
+    const QString file = forSaving
+                             ? QFileDialog::getSaveFileName(m_parent, caption, folder, filter)
+                             : QFileDialog::getOpenFileName(m_parent, caption, folder, filter);
+    return ending() ? QString() : file;
 }

@@ -167,6 +167,8 @@ void TfrmConfig::postPendingEdits()
 
 void TfrmConfig::btnSaveClick()
 {
+    // The save and the reload that ends with a save write the file once.
+    const ParamsStore::Batch batch(m_data.params());
     postPendingEdits();
     m_settings.save();
     if (m_trConfig.isActive()) {
