@@ -8,10 +8,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
+#include <random>
 #include <thread>
 
 #include <linux/capability.h>
@@ -477,6 +481,46 @@ TEST(ParamsStoreFile, MissingFileWithABakIsTakenFromIt)
     EXPECT_TRUE(notices[0].endsWith(QStringLiteral("Параметры взяты из копии «%1».")
                                         .arg(dir.file(QStringLiteral("regparams.bak")))));
     EXPECT_EQ(readFile(dir.file(QStringLiteral("regparams.xml"))), doc.toBytes());
+}
+
+TEST(ParamsStoreFile, KillDuringSavesLeavesTheOldFileOrTheNew)
+{
+    TempDir dir;
+    const QString xml = dir.file(QStringLiteral("regparams.xml"));
+    std::mt19937 random(20260309);
+    int lastGeneration = 0;
+    for (int run = 0; run < 25; ++run) {
+        SCOPED_TRACE(run);
+        QProcess saver;
+        saver.start(QStringLiteral(PARAMS_SAVER), {xml});
+        ASSERT_TRUE(saver.waitForStarted());
+        QThread::msleep(std::uniform_int_distribution<int>(20, 400)(random));
+        ASSERT_EQ(saver.state(), QProcess::Running) << "exit code " << saver.exitCode();
+        ::kill(pid_t(saver.processId()), SIGKILL);
+        ASSERT_TRUE(saver.waitForFinished());
+
+        // Whole and of one generation: the file before a save or after it.
+        RegParamsXml doc;
+        QString error;
+        ASSERT_TRUE(doc.load(xml, &error)) << error.toStdString();
+        QString gen;
+        ASSERT_TRUE(doc.find(QStringLiteral("Params"), QStringLiteral("Gen"), &gen));
+        EXPECT_GE(gen.toInt(), lastGeneration);
+        lastGeneration = gen.toInt();
+        if (lastGeneration > 0) {
+            for (int i = 0; i < 3000; i += 299) {
+                QString v;
+                ASSERT_TRUE(doc.find(QStringLiteral("Item%1").arg(i % 30),
+                                     QStringLiteral("Значение_%1").arg(i), &v));
+                EXPECT_EQ(v, gen);
+            }
+        }
+        EXPECT_EQ(fileMode(xml), 0600);
+        EXPECT_TRUE(QDir(dir.path())
+                        .entryList({QStringLiteral("regparams.xml.unreadable-*")})
+                        .isEmpty());
+    }
+    EXPECT_GT(lastGeneration, 1); // the kills did land during saves
 }
 
 TEST_F(ParamsStoreTest, GridLayoutsArePerComputer)
