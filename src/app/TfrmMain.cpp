@@ -270,6 +270,7 @@ void TfrmMain::FormCreate()
     WorkLog &log = m_ctx.log();
     log.start(m_ctx.computerName());
     log.setEnabled(true);
+    m_ctx.data().logEarlyNotices();
     DockedWindow settings;
     if (m_settingsFactory)
         settings = m_settingsFactory();

@@ -6,11 +6,11 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QSet>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
 #include <cerrno>
+#include <vector>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,19 +18,22 @@ namespace {
 
 const QString kLineBreakRef = QStringLiteral("&#10;&#13;");
 
-// The characters of Windows-1251 above ASCII; others are written as references.
-const QSet<char32_t> &cp1251Upper()
+// Which characters of the Basic Multilingual Plane Windows-1251 has; others
+// are written as references.
+const std::vector<bool> &cp1251Chars()
 {
-    static const QSet<char32_t> set = [] {
-        QSet<char32_t> s;
+    static const std::vector<bool> table = [] {
+        std::vector<bool> t(0x10000, false);
+        for (int c = 0; c < 0x80; ++c)
+            t[size_t(c)] = true;
         for (int b = 0x80; b <= 0xFF; ++b) {
             const QString c = CodePage::fromCp1251(QByteArray(1, char(b)));
             if (c.size() == 1 && c[0] != QChar::ReplacementCharacter)
-                s.insert(c[0].unicode());
+                t[c[0].unicode()] = true;
         }
-        return s;
+        return t;
     }();
-    return set;
+    return table;
 }
 
 bool xmlAllows(char32_t c)
@@ -142,7 +145,7 @@ QString RegParamsXml::storableText(const QString &text)
 
 QString RegParamsXml::escapeText(const QString &text)
 {
-    const QSet<char32_t> &cp1251 = cp1251Upper();
+    const std::vector<bool> &cp1251 = cp1251Chars();
     QString out;
     out.reserve(text.size() + 16);
     for (qsizetype i = 0; i < text.size();) {
@@ -170,10 +173,10 @@ QString RegParamsXml::escapeText(const QString &text)
         default:
             if (!xmlAllows(c))
                 break; // nothing a reader could take back
-            if (c < 0x80 || cp1251.contains(c))
-                out += text.mid(i, len);
+            if (c < 0x10000 && cp1251[c])
+                out += QChar(char16_t(c));
             else
-                out += QStringLiteral("&#%1;").arg(uint(c));
+                out += QLatin1String("&#") + QString::number(uint(c)) + QLatin1Char(';');
         }
         i += len;
     }

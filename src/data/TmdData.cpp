@@ -307,20 +307,14 @@ void TmdData::log(const QString &line) const
         m_log(line);
 }
 
-void TmdData::setLogger(std::function<void(const QString &)> log)
+void TmdData::logEarlyNotices()
 {
-    m_log = std::move(log);
-    if (!m_log)
-        return;
     for (const QString &line : std::exchange(m_pendingLog, {}))
-        m_log(line);
+        log(line);
 }
 
 void TmdData::notice(const QString &text)
 {
-    if (m_log)
-        m_log(text);
-    else
-        m_pendingLog << text;
+    m_pendingLog << text;
     m_prompt.warning(text);
 }

@@ -94,8 +94,10 @@ public:
     static QString localComputerName();
 
     // Log lines of the data module ("Версия БД - 12"); the work log attaches here.
-    // Lines logged before it was attached (a parameters file put aside) follow at once.
-    void setLogger(std::function<void(const QString &)> log);
+    void setLogger(std::function<void(const QString &)> log) { m_log = std::move(log); }
+    // What was told before the work log ran (a parameters file put aside)
+    // goes into it now.
+    void logEarlyNotices();
 
 private:
     void registerWorkplace();
