@@ -33,7 +33,8 @@ QuitOnSignal::QuitOnSignal(QObject *parent) : QObject(parent)
                 return;
             int none = 0;
             m_signal.compare_exchange_strong(none, sig);
-            QMetaObject::invokeMethod(this, [this, sig] { quit(sig); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, sig] { quit(sig); }, Qt::QueuedConnection);
         }
     });
 }

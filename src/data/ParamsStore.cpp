@@ -11,7 +11,8 @@
 ParamsStore::ParamsStore(QString xmlFileName, QStringList commandLine, QString computerName)
     : m_xmlFileName(std::move(xmlFileName)), m_commandLine(std::move(commandLine)),
       m_computerName(std::move(computerName))
-{}
+{
+}
 
 QString ParamsStore::normalizeName(const QString &name)
 {
@@ -29,8 +30,8 @@ QString ParamsStore::bakFileName() const
 QString ParamsStore::unreadableFileName() const
 {
     const QDateTime now = m_clock ? m_clock->now() : QDateTime::currentDateTime();
-    return m_xmlFileName + QStringLiteral(".unreadable-")
-           + now.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    return m_xmlFileName + QStringLiteral(".unreadable-") +
+           now.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
 }
 
 void ParamsStore::notice(const QString &text) const
@@ -161,11 +162,10 @@ bool ParamsStore::isConnected() const
     return m_att && m_att->isConnected() && m_tr && m_tr->isActive();
 }
 
-bool ParamsStore::commandLineValue(const QString &item, const QString &param,
-                                   QString *value) const
+bool ParamsStore::commandLineValue(const QString &item, const QString &param, QString *value) const
 {
-    if (item != QLatin1String("Params") && item != QLatin1String("DBParams")
-        && item != QStringLiteral("DBParams_") + m_computerName)
+    if (item != QLatin1String("Params") && item != QLatin1String("DBParams") &&
+        item != QStringLiteral("DBParams_") + m_computerName)
         return false;
     for (const QString &line : m_commandLine) {
         const int eq = line.indexOf(QLatin1Char('='));
@@ -191,9 +191,10 @@ QString ParamsStore::read(const QString &item, const QString &param, const QStri
     if (commandLineValue(i, p, &value))
         return value;
     if (!xmlOnly && isConnected()) {
-        fb::Statement st(*m_att, *m_tr,
-                         QStringLiteral("SELECT VALUE_PARAM FROM TBL_PROG_PARAMS "
-                                        "WHERE ITEM_NAME = :ITEM_NAME AND PARAM_NAME = :PARAM_NAME"));
+        fb::Statement st(
+            *m_att, *m_tr,
+            QStringLiteral("SELECT VALUE_PARAM FROM TBL_PROG_PARAMS "
+                           "WHERE ITEM_NAME = :ITEM_NAME AND PARAM_NAME = :PARAM_NAME"));
         st.bind("ITEM_NAME", i).bind("PARAM_NAME", p);
         // A stored row wins even when its value is empty.
         if (st.next())
@@ -238,7 +239,7 @@ void ParamsStore::write(const QString &item, const QString &param, const QString
 }
 
 void ParamsStore::writeColumnRecord(const QString &windowClass, const QString &grid,
-                                   const GridRecord &record)
+                                    const GridRecord &record)
 {
     const QString item = windowClass + QLatin1Char('_') + grid;
     const Batch batch(*this);

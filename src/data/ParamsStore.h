@@ -116,8 +116,8 @@ private:
     int m_batchDepth = 0;
     bool m_xmlDirty = false;
     bool m_dbDirty = false;
-    bool m_bakRotated = false;   // the file of the run's start is in ".bak"
-    bool m_fileWritable = true;  // false when an unreadable file could not be put aside
-    bool m_lost = false;         // neither the file nor ".bak" could be read
+    bool m_bakRotated = false;  // the file of the run's start is in ".bak"
+    bool m_fileWritable = true; // false when an unreadable file could not be put aside
+    bool m_lost = false;        // neither the file nor ".bak" could be read
     int m_fileWrites = 0;
 };

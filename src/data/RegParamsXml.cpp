@@ -99,8 +99,8 @@ bool decodeFile(const QByteArray &bytes, QString *text, QString *error)
         }
     } else {
         const QString encoding = declaredEncoding(bytes);
-        const bool cp1251 = encoding == QLatin1String("windows-1251")
-                            || encoding == QLatin1String("cp1251");
+        const bool cp1251 =
+            encoding == QLatin1String("windows-1251") || encoding == QLatin1String("cp1251");
         if (encoding.isEmpty() || encoding == QLatin1String("utf-8")) {
             if (!decodeUtf8(bytes, text)) {
                 *error = QStringLiteral("файл не в кодировке UTF-8");
@@ -152,14 +152,30 @@ QString RegParamsXml::escapeText(const QString &text)
         int len = 1;
         const char32_t c = codePointAt(text, i, &len);
         switch (c) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case ' ': out += QLatin1String("&#32;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '"': out += QLatin1String("&quot;"); break;
-        case '\t': out += QLatin1String("&#9;"); break;
-        case '(': out += QLatin1String("&#40;"); break;
-        case ')': out += QLatin1String("&#41;"); break;
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case ' ':
+            out += QLatin1String("&#32;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        case '\t':
+            out += QLatin1String("&#9;");
+            break;
+        case '(':
+            out += QLatin1String("&#40;");
+            break;
+        case ')':
+            out += QLatin1String("&#41;");
+            break;
         case '\r':
             // CR LF is one line break; a lone CR is kept as such.
             if (i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) {
@@ -169,7 +185,9 @@ QString RegParamsXml::escapeText(const QString &text)
                 out += QLatin1String("&#13;");
             }
             break;
-        case '\n': out += kLineBreakRef; break;
+        case '\n':
+            out += kLineBreakRef;
+            break;
         default:
             if (!xmlAllows(c))
                 break; // nothing a reader could take back
@@ -262,8 +280,9 @@ bool RegParamsXml::loadFromBytes(const QByteArray &bytes, QString *error)
             xml.readNext();
     }
     if (xml.hasError() || !root) {
-        setError(error, QStringLiteral("файл поврежден или обрезан (строка %1)")
-                            .arg(xml.lineNumber() + 1));
+        setError(
+            error,
+            QStringLiteral("файл поврежден или обрезан (строка %1)").arg(xml.lineNumber() + 1));
         return false;
     }
     *this = std::move(doc);
@@ -317,8 +336,8 @@ QByteArray RegParamsXml::toBytes() const
                 if (value.isEmpty())
                     out += QLatin1String("    <") + name + QLatin1String("/>\r\n");
                 else
-                    out += QLatin1String("    <") + name + QLatin1Char('>') + escapeText(value)
-                           + QLatin1String("</") + name + QLatin1String(">\r\n");
+                    out += QLatin1String("    <") + name + QLatin1Char('>') + escapeText(value) +
+                           QLatin1String("</") + name + QLatin1String(">\r\n");
             }
             out += QLatin1String("  </") + item.name + QLatin1String(">\r\n");
         }

@@ -38,7 +38,10 @@ protected:
         ASSERT_TRUE(QFile::exists(m_home.file(QStringLiteral("LORVANTA.FDB"))));
     }
 
-    std::unique_ptr<QProcess> start(const QStringList &arguments = {QStringLiteral("Налогообложение=1")})
+    // A tax system other than the default ЕНВД keeps the start from stopping
+    // at its warning, waiting for a person.
+    std::unique_ptr<QProcess> start(const QStringList &arguments = {
+                                        QStringLiteral("Налогообложение=1")})
     {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -201,7 +204,8 @@ TEST_F(ProcessTest, TermSignalEndsTheProgramCleanlyAtEveryMoment)
     fb::Statement logs(att, tr, QStringLiteral("SELECT LOG_FILE_DATA FROM TBL_LOG_FILES"));
     int ended = 0;
     while (logs.next())
-        ended += logs.row().toString(0).contains(QStringLiteral("]:Программа завершена по сигналу 15"));
+        ended += logs.row().toString(0).contains(
+            QStringLiteral("]:Программа завершена по сигналу 15"));
     EXPECT_EQ(ended, runs);
     // Logs are the owner's only, their folder too.
     EXPECT_EQ(QFileInfo(m_home.file(QStringLiteral("Tmp"))).permissions()

@@ -316,7 +316,8 @@ TEST_F(ParamsStoreTest, BakKeepsTheFileAsTheRunFoundItAndFilesAreOwnerOnly)
         {
             const ParamsStore::Batch batch(p);
             for (int i = 0; i < 50; ++i)
-                p.write(QStringLiteral("Params"), QStringLiteral("B%1").arg(i), QString::number(i));
+                p.write(QStringLiteral("Params"), QStringLiteral("B%1").arg(i),
+                        QString::number(i));
             const ParamsStore::Batch inner(p);
             p.write(QStringLiteral("Params"), QStringLiteral("A"), QStringLiteral("3"));
             EXPECT_EQ(p.fileWrites(), before);
@@ -423,7 +424,8 @@ TEST(ParamsStoreFile, UnreadableFilesArePutAsideAndNeverWrittenOver)
             if (c.readable) {
                 EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
                 EXPECT_EQ(dbName, QStringLiteral("/data/PHARM.FDB"));
-                EXPECT_EQ(p.read(QStringLiteral("Params"), QStringLiteral("Наименование организации")),
+                EXPECT_EQ(p.read(QStringLiteral("Params"),
+                                 QStringLiteral("Наименование организации")),
                           QStringLiteral("ООО «Ромашка»"));
                 EXPECT_TRUE(aside.isEmpty());
                 EXPECT_TRUE(p.mayCreateDatabase());
@@ -469,7 +471,8 @@ TEST(ParamsStoreFile, MissingFileWithABakIsTakenFromIt)
     // What a kill between "rename to .bak" and "write" of an older version left.
     TempDir dir;
     RegParamsXml doc;
-    doc.set(QStringLiteral("DBParams_KASSA1"), QStringLiteral("DBName"), QStringLiteral("/d/A.FDB"));
+    doc.set(QStringLiteral("DBParams_KASSA1"), QStringLiteral("DBName"),
+            QStringLiteral("/d/A.FDB"));
     writeFile(dir.file(QStringLiteral("regparams.bak")), doc.toBytes());
     ParamsStore p(dir.file(QStringLiteral("regparams.xml")), {}, QStringLiteral("KASSA1"));
     QStringList notices;

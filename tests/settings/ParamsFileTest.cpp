@@ -176,8 +176,9 @@ TEST_F(ParamsFileTest, BrokenFileKeepsItsBytesAndTheDatabasePathAndNoDatabaseIsM
             start({}, c.noReadPermission);
 
             EXPECT_FALSE(QFile::exists(defaultDb)) << "a new database was made";
-            const QStringList aside = QDir(m_dir.path()).entryList(
-                {QStringLiteral("regparams.xml.unreadable-*")}, QDir::Files);
+            const QStringList aside =
+                QDir(m_dir.path())
+                    .entryList({QStringLiteral("regparams.xml.unreadable-*")}, QDir::Files);
             const bool knowsTheDatabase = c.readable || withBak;
             EXPECT_EQ(m_data->isConnected(), knowsTheDatabase)
                 << m_data->lastConnectError().toStdString();
@@ -198,8 +199,8 @@ TEST_F(ParamsFileTest, BrokenFileKeepsItsBytesAndTheDatabasePathAndNoDatabaseIsM
             // Told first, before anything else of the start, and in the work log.
             ASSERT_FALSE(m_prompt.messages().empty());
             const QString notice = m_prompt.messages()[0].text;
-            EXPECT_TRUE(notice.startsWith(QStringLiteral("Файл параметров «%1» не прочитан: ")
-                                              .arg(xml())))
+            EXPECT_TRUE(
+                notice.startsWith(QStringLiteral("Файл параметров «%1» не прочитан: ").arg(xml())))
                 << notice.toStdString();
             EXPECT_EQ(m_prompt.messages()[0].icon, Prompt::Icon::Warning);
             EXPECT_TRUE(m_log->text().contains(notice));
@@ -271,8 +272,8 @@ TEST_F(ParamsFileTest, LargeFileStartsWithOneWritePerSave)
     m_settings->save();
     const qint64 saveMs = timer.elapsed();
     EXPECT_EQ(m_data->params().fileWrites(), 2);
-    std::cout << "parameters file of " << size << " bytes: start with the settings load "
-              << startMs << " ms, one settings save " << saveMs << " ms" << std::endl;
+    std::cout << "parameters file of " << size << " bytes: start with the settings load " << startMs
+              << " ms, one settings save " << saveMs << " ms" << std::endl;
     EXPECT_EQ(inXml(QStringLiteral("TfrmWindow1749_DBGridEh"), QStringLiteral("Колонка_24_Width")),
               QStringLiteral("Ширина колонки 24 (1749) в точках экрана"));
 }
