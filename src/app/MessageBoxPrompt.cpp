@@ -31,6 +31,8 @@ const ButtonMap kButtons[] = {
 int MessageBoxPrompt::message(const QString &caption, const QString &text, Icon icon, int buttons,
                               int defaultButton)
 {
+    if (ending())
+        return Cancel;
     QMessageBox box(m_parent);
     box.setWindowTitle(caption);
     box.setText(text);
@@ -54,6 +56,8 @@ int MessageBoxPrompt::message(const QString &caption, const QString &text, Icon 
             box.setDefaultButton(b.box);
     }
     const int result = box.exec();
+    if (ending())
+        return Cancel; // closed by the program's end, not answered
     for (const auto &b : kButtons) {
         if (b.box == result)
             return b.prompt;
@@ -64,6 +68,8 @@ int MessageBoxPrompt::message(const QString &caption, const QString &text, Icon 
 std::optional<QString> MessageBoxPrompt::inputText(const QString &caption, const QString &label,
                                                    const QString &initial, bool password)
 {
+    if (ending())
+        return std::nullopt;
     QInputDialog dialog(m_parent);
     dialog.setWindowTitle(caption);
     dialog.setLabelText(label);
@@ -71,7 +77,7 @@ std::optional<QString> MessageBoxPrompt::inputText(const QString &caption, const
     dialog.setTextValue(initial);
     dialog.setOkButtonText(QStringLiteral("ОК"));
     dialog.setCancelButtonText(QStringLiteral("Отмена"));
-    if (dialog.exec() != QDialog::Accepted)
+    if (dialog.exec() != QDialog::Accepted || ending())
         return std::nullopt;
     return dialog.textValue();
 }
@@ -81,8 +87,10 @@ std::optional<QString> MessageBoxPrompt::inputChecked(const QString &caption,
                                                       const QString &initial,
                                                       const InputCheck &check)
 {
+    if (ending())
+        return std::nullopt;
     CheckedInputDialog dialog(caption, label, initial, check, m_parent);
-    if (dialog.exec() != QDialog::Accepted)
+    if (dialog.exec() != QDialog::Accepted || ending())
         return std::nullopt;
     return dialog.text();
 }
@@ -90,6 +98,10 @@ std::optional<QString> MessageBoxPrompt::inputChecked(const QString &caption,
 QString MessageBoxPrompt::chooseFile(const QString &caption, const QString &folder,
                                      const QString &filter, bool forSaving)
 {
-    return forSaving ? QFileDialog::getSaveFileName(m_parent, caption, folder, filter)
-                     : QFileDialog::getOpenFileName(m_parent, caption, folder, filter);
+    if (ending())
+        return QString();
+    const QString file = forSaving
+                             ? QFileDialog::getSaveFileName(m_parent, caption, folder, filter)
+                             : QFileDialog::getOpenFileName(m_parent, caption, folder, filter);
+    return ending() ? QString() : file;
 }

@@ -2,6 +2,8 @@
 
 #include "common/Prompt.h"
 
+#include <functional>
+
 class QWidget;
 
 // The program's Prompt: real message boxes, input boxes and file choosers.
@@ -10,6 +12,9 @@ class MessageBoxPrompt : public Prompt
 public:
     explicit MessageBoxPrompt(QWidget *parent = nullptr) : m_parent(parent) {}
     void setParent(QWidget *parent) { m_parent = parent; }
+    // While it says the program is ending, nothing is shown and every
+    // question is answered with a cancel.
+    void setEnding(std::function<bool()> ending) { m_ending = std::move(ending); }
 
     int message(const QString &caption, const QString &text, Icon icon, int buttons,
                 int defaultButton) override;
@@ -21,5 +26,8 @@ public:
                        bool forSaving) override;
 
 private:
+    bool ending() const { return m_ending && m_ending(); }
+
     QWidget *m_parent;
+    std::function<bool()> m_ending;
 };

@@ -270,11 +270,13 @@ void TfrmMain::FormCreate()
     WorkLog &log = m_ctx.log();
     log.start(m_ctx.computerName());
     log.setEnabled(true);
-    if (!log.isWritable())
-        setStatusText(0, QStringLiteral("Журнал не ведется: папка Tmp недоступна"));
+    m_ctx.data().logEarlyNotices();
     DockedWindow settings;
     if (m_settingsFactory)
         settings = m_settingsFactory();
+    // After the settings load, which clears the panel: it must stay in sight.
+    if (!log.isWritable())
+        setStatusText(0, QStringLiteral("Журнал не ведется: папка Tmp недоступна"));
 
     // 8: versions into the log.
     int version = 0;

@@ -8,6 +8,7 @@
 #include "SingleInstance.h"
 #include "TfrmMain.h"
 #include "common/Clock.h"
+#include "common/OwnerOnlyFiles.h"
 #include "common/ProgramFolder.h"
 #include "common/Prompt.h"
 #include "data/TmdData.h"
@@ -26,20 +27,26 @@
 
 int main(int argc, char **argv)
 {
+    // Parameters, logs and backups hold passwords: nothing the program makes
+    // is open to others.
+    OwnerOnlyFiles::setForProcess();
+    // Before any thread starts: every thread inherits the blocked signals.
+    QuitOnSignal quitOnSignal;
     // Give a program that is just closing the moment to let go of its lock.
     std::this_thread::sleep_for(std::chrono::seconds(1));
+    if (quitOnSignal.requested())
+        return 0;
     SingleInstance instance;
     if (!instance.tryAcquire())
         return 0;
 
-    // Before any thread starts: every thread inherits the blocked signals.
-    QuitOnSignal quitOnSignal;
     QApplication app(argc, argv);
     QApplication::setApplicationName(Prompt::applicationTitle());
     QApplication::setApplicationDisplayName(Prompt::applicationTitle());
     QtTranslations::installRussian(app);
 
     MessageBoxPrompt prompt;
+    prompt.setEnding([&quitOnSignal] { return quitOnSignal.requested(); });
     SystemClock clock;
     // Every argument is a "name=value" line for the parameters store.
     const QStringList commandLine = QApplication::arguments().mid(1);
@@ -94,8 +101,17 @@ int main(int argc, char **argv)
     // Without a window manager "maximised" means nothing: take the screen.
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         frmMain.setGeometry(screen->availableGeometry());
-    frmMain.showMaximized();
-    const int rc = app.exec();
+    int rc = 0;
+    // A signal during the start-up ends the program here, the normal way.
+    if (!quitOnSignal.requested()) {
+        frmMain.showMaximized();
+        rc = app.exec();
+    }
+    if (quitOnSignal.requested()) {
+        ctx.log().append(QStringLiteral("Программа завершена по сигналу %1")
+                             .arg(quitOnSignal.signalNumber()));
+        rc = 0;
+    }
     ctx.log().flush();
     return rc;
 }

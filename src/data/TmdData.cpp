@@ -2,6 +2,7 @@
 
 #include "DatabaseOpener.h"
 #include "common/Clock.h"
+#include "common/OwnerOnlyFiles.h"
 #include "common/Prompt.h"
 
 #include <QCoreApplication>
@@ -25,20 +26,34 @@ TmdData::TmdData(Prompt &prompt, const Clock &clock, QString programFolder,
       m_params(QDir(m_programFolder).filePath(QStringLiteral("regparams.xml")),
                std::move(commandLine), m_computerName),
       m_grids(m_computerName)
-{}
+{
+    m_params.setClock(&m_clock);
+    m_params.setNoticeHandler([this](const QString &text) { notice(text); });
+}
 
 TmdData::~TmdData()
 {
     disconnect();
 }
 
-fb::ConnectParams TmdData::connectionParams() const
+QString TmdData::resolveDatabase(const QString &database) const
+{
+    // "server:path" and "C:\path" stay as the client library takes them.
+    if (database.isEmpty() || database.contains(QLatin1Char(':'))
+        || !QDir::isRelativePath(database))
+        return database;
+    return QDir::cleanPath(QDir(m_programFolder).filePath(database));
+}
+
+fb::ConnectParams TmdData::connectionParams(bool asStored) const
 {
     const QString item = paramsItem();
     fb::ConnectParams p;
     p.database = m_params.read(item, QStringLiteral("DBName"),
                                QDir(m_programFolder).filePath(QStringLiteral("LORVANTA.FDB")),
                                true);
+    if (!asStored)
+        p.database = resolveDatabase(p.database);
     p.user = m_params.read(item, QStringLiteral("DBUser"), QStringLiteral("SYSDBA"), true);
     p.password = m_params.read(item, QStringLiteral("DBPassword"),
                                QString::fromLatin1(kDefaultDbPassword), true);
@@ -64,7 +79,7 @@ void TmdData::connect(bool createIfMissing)
     try {
         bool created = false;
         m_db = DatabaseOpener::open(
-            p, createIfMissing,
+            p, createIfMissing && m_params.mayCreateDatabase(),
             [this](const QString &script) {
                 log(QStringLiteral("Обновление базы данных: %1").arg(script));
             },
@@ -154,7 +169,8 @@ void TmdData::DataModuleCreate(const std::function<void(const QString &)> &splas
     // Only a file that is not there is created; any other failure keeps its
     // reason for the error below.
     const QString database = connectionParams().database;
-    const bool create = !isConnected() && DatabaseOpener::canCreate(database);
+    const bool create = !isConnected() && DatabaseOpener::canCreate(database)
+                        && m_params.mayCreateDatabase();
     if (create) {
         m_prompt.message(Prompt::applicationTitle(),
                          QStringLiteral("Не удалось подключиться к базе данных по указанному пути "
@@ -261,7 +277,8 @@ TmdData::BackupTarget TmdData::backupTarget(const QString &databaseText, const Q
 void TmdData::backup(const QString &baseName, const fb::ConnectParams &source,
                      const BackupObserver &observer)
 {
-    const BackupTarget t = backupTarget(source.database, baseName, m_clock.today().day());
+    const BackupTarget t =
+        backupTarget(resolveDatabase(source.database), baseName, m_clock.today().day());
     int position = 0;
     if (observer.progress)
         observer.progress(0, 30);
@@ -279,6 +296,9 @@ void TmdData::backup(const QString &baseName, const fb::ConnectParams &source,
             observer.status(QStringLiteral("Резервная копия создана"));
     };
     try {
+        // A local backup is written by this process: owner only (it holds
+        // every user's password hash).
+        const OwnerOnlyFiles ownerOnly;
         fb::backup(o, [&](const QString &line) {
             if (observer.status)
                 observer.status(line);
@@ -318,4 +338,16 @@ void TmdData::log(const QString &line) const
 {
     if (m_log)
         m_log(line);
+}
+
+void TmdData::logEarlyNotices()
+{
+    for (const QString &line : std::exchange(m_pendingLog, {}))
+        log(line);
+}
+
+void TmdData::notice(const QString &text)
+{
+    m_pendingLog << text;
+    m_prompt.warning(text);
 }

@@ -51,8 +51,12 @@ public:
 
     // The connection parameters as they stand now (read afresh before every
     // connect): DBName, DBUser, DBPassword, DBCharset, DBDLLName of item
-    // "DBParams_" + computer name.
-    fb::ConnectParams connectionParams() const;
+    // "DBParams_" + computer name. A relative local DBName is taken in the
+    // program folder; `asStored` leaves it as the settings show it.
+    fb::ConnectParams connectionParams(bool asStored = false) const;
+    // A local database path relative to the program folder made absolute;
+    // "server:path" and absolute paths as they are.
+    QString resolveDatabase(const QString &database) const;
     QString paramsItem() const { return QStringLiteral("DBParams_") + m_computerName; }
     // Connects (when not connected), upgrades the schema and starts `Tr`.
     // With createIfMissing a local database file that does not exist in an
@@ -100,6 +104,9 @@ public:
 
     // Log lines of the data module ("Версия БД - 12"); the work log attaches here.
     void setLogger(std::function<void(const QString &)> log) { m_log = std::move(log); }
+    // What was told before the work log ran (a parameters file put aside)
+    // goes into it now.
+    void logEarlyNotices();
 
 signals:
     // The connection is about to go (a disconnect or a dead one dropped):
@@ -112,6 +119,8 @@ private:
     void dropConnection();
     void registerWorkplace();
     void log(const QString &line) const;
+    // Shown at once and logged (later, when the work log is not there yet).
+    void notice(const QString &text);
 
     Prompt &m_prompt;
     const Clock &m_clock;
@@ -126,4 +135,5 @@ private:
     bool m_creating = false;
     QString m_lastError;
     std::function<void(const QString &)> m_log;
+    QStringList m_pendingLog;
 };

@@ -2,6 +2,7 @@
 
 #include "TmdData.h"
 #include "common/Clock.h"
+#include "common/OwnerOnlyFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,7 +32,11 @@ QString WorkLog::fileName() const
 
 void WorkLog::start(const QString &computerName)
 {
-    m_writable = QDir().mkpath(m_folder) && QFileInfo(m_folder).isWritable();
+    {
+        // The log tells what was sold to whom: owner only from the start.
+        const OwnerOnlyFiles ownerOnly;
+        m_writable = QDir().mkpath(m_folder) && QFileInfo(m_folder).isWritable();
+    }
     flushOldLogs();
     m_logName = logNameFor(m_clock.now(), computerName);
     m_text.clear();
@@ -70,6 +75,7 @@ void WorkLog::append(const QString &message)
     m_text += chunk;
     if (m_writable) {
         QFile f(fileName());
+        const OwnerOnlyFiles ownerOnly;
         if (f.open(QIODevice::Append))
             f.write(chunk.toUtf8());
         else

@@ -68,7 +68,8 @@ void Settings::setLogEnabled(bool on)
 
 void Settings::create()
 {
-    const fb::ConnectParams p = m_data.connectionParams();
+    // As stored (or given on the command line): a relative path stays relative.
+    const fb::ConnectParams p = m_data.connectionParams(true);
     edtDBFileName = p.database;
     edtUserName = p.user;
     edtUserPassword = p.password;
@@ -195,6 +196,7 @@ void Settings::loadScaner()
 
 void Settings::saveScaner()
 {
+    const ParamsStore::Batch batch(m_data.params());
     const QString it = scanerItem();
     writeText(it, QStringLiteral("Prefix1"), scaner.edtPrefix1);
     writeText(it, QStringLiteral("Prefix2"), scaner.edtPrefix2);
@@ -235,6 +237,8 @@ QString Settings::payTypeChoice(const QString &stored) const
 
 void Settings::load()
 {
+    // The terminals' defaults and the final save reach the file once.
+    const ParamsStore::Batch batch(m_data.params());
     loadScaner();
     if (m_hooks.beforeLoad)
         m_hooks.beforeLoad();
@@ -377,6 +381,7 @@ void Settings::load()
 
 void Settings::save()
 {
+    const ParamsStore::Batch batch(m_data.params());
     writeFlag(otherItem(), QStringLiteral("Вести протокол пробития чеков"), CBLogChech);
     const QString inet = internetItem();
     writeFlag(inet, QStringLiteral("Использовать прокси-сервер"), cbUseProxy);

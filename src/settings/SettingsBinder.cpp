@@ -6,6 +6,27 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QValidator>
+
+namespace {
+
+// Control characters (a scanner's group separator, a pasted form feed) are
+// refused where they are typed: no setting holds one.
+class NoControlCharacters : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        for (const QChar c : input) {
+            if (c.category() == QChar::Other_Control)
+                return Invalid;
+        }
+        return Acceptable;
+    }
+};
+
+} // namespace
 
 void SettingsBinder::bind(QCheckBox *box, bool &member)
 {
@@ -21,6 +42,8 @@ void SettingsBinder::bind(QCheckBox *box, bool &member)
 
 void SettingsBinder::bind(QLineEdit *edit, QString &member)
 {
+    if (!edit->validator())
+        edit->setValidator(new NoControlCharacters(edit));
     connect(edit, &QLineEdit::textChanged, this, [this, &member](const QString &text) {
         member = text;
         emit changed();

@@ -195,6 +195,8 @@ void TfrmConfig::btnSaveClick()
             return;
         }
     }
+    // The save and the reload that ends with a save write the file once.
+    const ParamsStore::Batch batch(m_data.params());
     postPendingEdits();
     m_settings.save();
     bool committed = true;

@@ -1,10 +1,12 @@
 #include "common/CodePage.h"
+#include "data/RegParamsXml.h"
 #include "data/fb/Fb.h"
 #include "support/TempDir.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
@@ -36,7 +38,10 @@ protected:
         ASSERT_TRUE(QFile::exists(m_home.file(QStringLiteral("LORVANTA.FDB"))));
     }
 
-    std::unique_ptr<QProcess> start()
+    // A tax system other than the default ЕНВД keeps the start from stopping
+    // at its warning, waiting for a person.
+    std::unique_ptr<QProcess> start(const QStringList &arguments = {
+                                        QStringLiteral("Налогообложение=1")})
     {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -45,9 +50,7 @@ protected:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedChannels);
-        // A tax system other than the default ЕНВД: the settings load would
-        // otherwise stop the start at its warning, waiting for a person.
-        p->start(QStringLiteral(CASH_EXECUTABLE), {QStringLiteral("Налогообложение=1")});
+        p->start(QStringLiteral(CASH_EXECUTABLE), arguments);
         p->waitForStarted(10000);
         return p;
     }
@@ -68,6 +71,30 @@ protected:
                     return true;
             }
             QThread::msleep(100);
+        }
+        return false;
+    }
+
+    QStringList logs() const
+    {
+        return QDir(m_home.file(QStringLiteral("Tmp"))).entryList({QStringLiteral("*.log")});
+    }
+
+    // Waits until a log of this run (not one of the earlier logs) holds the text.
+    bool waitForLog(QProcess &p, const QStringList &earlierLogs, const QByteArray &text,
+                    int timeoutMs = 60000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < timeoutMs && p.state() == QProcess::Running) {
+            const QDir tmp(m_home.file(QStringLiteral("Tmp")));
+            for (const QString &f : tmp.entryList({QStringLiteral("*.log")})) {
+                QFile log(tmp.filePath(f));
+                if (!earlierLogs.contains(f) && log.open(QIODevice::ReadOnly)
+                    && log.readAll().contains(text))
+                    return true;
+            }
+            QThread::msleep(50);
         }
         return false;
     }
@@ -129,6 +156,68 @@ TEST_F(ProcessTest, SecondStartEndsSilentlyAndTwoRunsLeaveOneWorkplace)
         ++runs;
     }
     EXPECT_EQ(runs, 2);
+}
+
+TEST_F(ProcessTest, TermSignalEndsTheProgramCleanlyAtEveryMoment)
+{
+    // A tax system other than the default ЕНВД keeps the start from stopping
+    // at its warning; without it the warning box is open when the signal comes.
+    const QString taxSet = QStringLiteral("Налогообложение=1");
+    struct Case
+    {
+        const char *name;
+        QStringList arguments;
+        QByteArray waitFor; // in the work log; empty: signal at once
+        int delayMs;
+        bool logged;        // the run got as far as its work log
+    };
+    const Case cases[] = {
+        {"the first second of the start", {taxSet}, {}, 300, false},
+        {"a start-up message box open", {}, "Загрузка раздела Params", 700, true},
+        {"logged out, waiting for a password", {taxSet}, "Версия программы - ", 300, true},
+        {"kiosk mode", {taxSet, QStringLiteral("OnlySelf=1")}, "Версия программы - ", 300, true},
+    };
+    int runs = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList earlier = logs();
+        auto p = start(c.arguments);
+        if (!c.waitFor.isEmpty())
+            ASSERT_TRUE(waitForLog(*p, earlier, c.waitFor));
+        QThread::msleep(c.delayMs);
+        ASSERT_EQ(p->state(), QProcess::Running);
+        QElapsedTimer t;
+        t.start();
+        p->terminate();
+        ASSERT_TRUE(p->waitForFinished(15000));
+        EXPECT_LT(t.elapsed(), 10000);
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 0);
+        runs += c.logged ? 1 : 0;
+    }
+    // Each run that logged ended its log with the signal and copied it into
+    // the database before it ended.
+    fb::ConnectParams params;
+    params.database = m_home.file(QStringLiteral("LORVANTA.FDB"));
+    fb::Attachment att = fb::Attachment::attach(params);
+    fb::Transaction tr = att.startTransaction();
+    fb::Statement logs(att, tr, QStringLiteral("SELECT LOG_FILE_DATA FROM TBL_LOG_FILES"));
+    int ended = 0;
+    while (logs.next())
+        ended += logs.row().toString(0).contains(
+            QStringLiteral("]:Программа завершена по сигналу 15"));
+    EXPECT_EQ(ended, runs);
+    // Logs are the owner's only, their folder too.
+    EXPECT_EQ(QFileInfo(m_home.file(QStringLiteral("Tmp"))).permissions()
+                  & (QFileDevice::ReadOther | QFileDevice::ReadGroup | QFileDevice::ExeOther),
+              QFileDevice::Permissions());
+    // A value given on the command line is for that run only.
+    RegParamsXml xml;
+    ASSERT_TRUE(xml.load(m_home.file(QStringLiteral("regparams.xml"))));
+    QString value;
+    EXPECT_FALSE(xml.find(QStringLiteral("Params"), QStringLiteral("OnlySelf"), &value));
+    EXPECT_FALSE(xml.find(QStringLiteral("Params"), QStringLiteral("Налогообложение"), &value)
+                 && value == QLatin1String("1"));
 }
 
 } // namespace

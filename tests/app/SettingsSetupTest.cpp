@@ -14,6 +14,7 @@
 #include "terminals/TfrmSBRFParams.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -179,6 +180,27 @@ TEST_F(SettingsSetupTest, TheSettingsPageFitsTheScreensOfATill)
             EXPECT_TRUE(m_main->rect().contains(m_main->statusBar()->geometry())) << at;
         }
     }
+}
+
+TEST(SettingsSetupStart, UnwritableTmpWarningStaysAfterTheSettingsLoad)
+{
+    TestDatabase db;
+    ASSERT_TRUE(db.isValid());
+    TempDir dir;
+    // A file where the log folder should be.
+    QFile blocker(dir.file(QStringLiteral("Tmp")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ScriptedPrompt prompt;
+    SettableClock clock;
+    AppContext ctx(prompt, clock, dir.path(), {QStringLiteral("DBName=") + db.path()},
+                   QStringLiteral("KASSA1"));
+    SettingsSetup setup(ctx);
+    TfrmMain main(ctx);
+    main.setSettingsFactory([&] { return setup.create(main); });
+    main.FormCreate();
+    ASSERT_NE(setup.window(), nullptr); // the settings were loaded
+    EXPECT_EQ(main.statusText(0), QStringLiteral("Журнал не ведется: папка Tmp недоступна"));
 }
 
 TEST_F(SettingsSetupTest, TerminalButtonOpensTheChosenTerminalsWindow)

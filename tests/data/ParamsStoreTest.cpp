@@ -7,9 +7,22 @@
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <random>
+#include <thread>
+
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -17,6 +30,12 @@ QByteArray readFile(const QString &name)
 {
     QFile f(name);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+int fileMode(const QString &name)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(name).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
 }
 
 void writeFile(const QString &name, const QByteArray &bytes)
@@ -65,6 +84,69 @@ TEST(RegParamsXml, EveryEscapedCharacterRoundTrips)
         ASSERT_TRUE(back.find(QStringLiteral("Params"), QStringLiteral("P%1").arg(n++), &v));
         EXPECT_EQ(v, c.value);
     }
+}
+
+// Runs f on a thread that cannot read past file permissions even as root
+// (capabilities are per thread), as the program meets a file of another owner.
+void withoutFilePrivileges(const std::function<void()> &f)
+{
+    std::thread t([&f] {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct caps[2]{};
+        if (::syscall(SYS_capget, &header, caps) == 0) {
+            caps[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+            ::syscall(SYS_capset, &header, caps);
+        }
+        f();
+    });
+    t.join();
+}
+
+TEST(RegParamsXml, TypedValuesRoundTripOrLoseOnlyWhatXmlCannotHold)
+{
+    struct Case
+    {
+        QString typed;
+        QString readBack;
+    };
+    const Case cases[] = {
+        // A control character typed into a field: XML 1.0 cannot hold it at all.
+        {QStringLiteral("77") + QChar(0x01) + QStringLiteral("07"), QStringLiteral("7707")},
+        // A scanner's group separator inside a marking code.
+        {QStringLiteral("0104600") + QChar(0x1D) + QStringLiteral("21abc"),
+         QStringLiteral("010460021abc")},
+        {QStringLiteral("a") + QChar(0x0B) + QChar(0x0C) + QChar(0x1B) + QStringLiteral("b"),
+         QStringLiteral("ab")},
+        {QStringLiteral("x") + QChar(0xD800) + QStringLiteral("y") + QChar(0xFFFF),
+         QStringLiteral("xy")},
+        // Tabs, line breaks and DEL are XML characters and come back.
+        {QStringLiteral("a\tb\nc\x7F"), QStringLiteral("a\tb\nc\x7F")},
+        // Outside Windows-1251: written as references, read back whole.
+        {QStringLiteral("✓ 😀 Ω ½"), QStringLiteral("✓ 😀 Ω ½")},
+        {QStringLiteral("€ № «ООО»"), QStringLiteral("€ № «ООО»")},
+    };
+    TempDir dir;
+    const QString file = dir.file(QStringLiteral("regparams.xml"));
+    {
+        ParamsStore p(file, {}, QStringLiteral("KASSA1"));
+        p.openXml();
+        int n = 0;
+        for (const Case &c : cases)
+            p.write(QStringLiteral("Params"), QStringLiteral("V%1").arg(n++), c.typed);
+    }
+    // The next start reads the file.
+    RegParamsXml back;
+    QString error;
+    ASSERT_TRUE(back.load(file, &error)) << error.toStdString();
+    int n = 0;
+    for (const Case &c : cases) {
+        QString v;
+        ASSERT_TRUE(back.find(QStringLiteral("Params"), QStringLiteral("V%1").arg(n++), &v));
+        EXPECT_EQ(v, c.readBack) << c.typed.toStdString();
+    }
+    // Nothing became a '?' of the code page.
+    const QByteArray bytes = readFile(file);
+    EXPECT_FALSE(bytes.mid(bytes.indexOf('\n')).contains('?'));
 }
 
 TEST(RegParamsXml, WritesIndentedElementsAndEmptyForms)
@@ -209,15 +291,47 @@ TEST_F(ParamsStoreTest, ReadOrderCommandLineDatabaseXmlDefault)
               QStringLiteral("d"));
 }
 
-TEST_F(ParamsStoreTest, BakHoldsThePreviousFileAfterTwoWrites)
+TEST_F(ParamsStoreTest, BakKeepsTheFileAsTheRunFoundItAndFilesAreOwnerOnly)
 {
+    // A file left by an earlier run, open to everybody.
+    RegParamsXml earlier;
+    earlier.set(QStringLiteral("Params"), QStringLiteral("A"), QStringLiteral("0"));
+    writeFile(xmlFile(), earlier.toBytes());
+    QFile::setPermissions(xmlFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                         | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    const QByteArray atStart = readFile(xmlFile());
+    const QString bak = m_dir.file(QStringLiteral("regparams.bak"));
+    QByteArray atEndOfFirstRun;
+    {
+        ParamsStore p(xmlFile(), {}, QStringLiteral("KASSA1"));
+        p.openXml();
+        p.write(QStringLiteral("Params"), QStringLiteral("A"), QStringLiteral("1"));
+        p.write(QStringLiteral("Params"), QStringLiteral("A"), QStringLiteral("2"));
+        EXPECT_EQ(readFile(bak), atStart);
+        EXPECT_TRUE(readFile(xmlFile()).contains("<A>2</A>"));
+        for (const QString &f : {xmlFile(), bak})
+            EXPECT_EQ(fileMode(f), 0600) << f.toStdString();
+
+        // One batch, one write of the file, however many values.
+        const int before = p.fileWrites();
+        {
+            const ParamsStore::Batch batch(p);
+            for (int i = 0; i < 50; ++i)
+                p.write(QStringLiteral("Params"), QStringLiteral("B%1").arg(i),
+                        QString::number(i));
+            const ParamsStore::Batch inner(p);
+            p.write(QStringLiteral("Params"), QStringLiteral("A"), QStringLiteral("3"));
+            EXPECT_EQ(p.fileWrites(), before);
+        }
+        EXPECT_EQ(p.fileWrites(), before + 1);
+        EXPECT_TRUE(readFile(xmlFile()).contains("<B49>49</B49>"));
+        atEndOfFirstRun = readFile(xmlFile());
+    }
+    // The next run moves on by one version.
     ParamsStore p(xmlFile(), {}, QStringLiteral("KASSA1"));
     p.openXml();
-    p.write(QStringLiteral("Params"), QStringLiteral("A"), QStringLiteral("1"));
-    const QByteArray afterFirst = readFile(xmlFile());
-    p.write(QStringLiteral("Params"), QStringLiteral("A"), QStringLiteral("2"));
-    EXPECT_EQ(readFile(m_dir.file(QStringLiteral("regparams.bak"))), afterFirst);
-    EXPECT_TRUE(readFile(xmlFile()).contains("<A>2</A>"));
+    p.write(QStringLiteral("Params"), QStringLiteral("A"), QStringLiteral("4"));
+    EXPECT_EQ(readFile(bak), atEndOfFirstRun);
 }
 
 TEST_F(ParamsStoreTest, ColumnRecordWritesEveryColumnAndTheFont)
@@ -245,18 +359,172 @@ TEST_F(ParamsStoreTest, ColumnRecordWritesEveryColumnAndTheFont)
     EXPECT_EQ(p.read(item, QStringLiteral("DoubleHeight")), QStringLiteral("1"));
 }
 
-TEST_F(ParamsStoreTest, BrokenXmlGivesDefaultsAndSurvivesAsBak)
+TEST(ParamsStoreFile, UnreadableFilesArePutAsideAndNeverWrittenOver)
 {
-    const QByteArray broken("<?xml version=\"1.0\"?><not closed");
-    writeFile(xmlFile(), broken);
-    ParamsStore p(xmlFile(), {}, QStringLiteral("KASSA1"));
+    const QString item = QStringLiteral("DBParams_KASSA1");
+    auto docBytes = [&item](const QString &dbName) {
+        RegParamsXml doc;
+        doc.set(item, QStringLiteral("DBName"), dbName);
+        doc.set(QStringLiteral("Params"), QStringLiteral("Наименование_организации"),
+                QStringLiteral("ООО «Ромашка»"));
+        return doc.toBytes();
+    };
+    const QByteArray good = docBytes(QStringLiteral("/data/PHARM.FDB"));
+    const QByteArray bakBytes = docBytes(QStringLiteral("/data/FROM_BAK.FDB"));
+    const QString utf8Text = CodePage::fromCp1251(good);
+    QByteArray noise;
+    for (int i = 0; i < 300; ++i)
+        noise += char((i * 7919 + 13) % 256);
+    QByteArray utf16Bom("\xFF\xFE", 2);
+    const QString utf16Text = QString(utf8Text).replace(QStringLiteral("Windows-1251"),
+                                                        QStringLiteral("UTF-16"));
+    utf16Bom += QByteArray(reinterpret_cast<const char *>(utf16Text.utf16()),
+                           utf16Text.size() * 2);
+
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        bool readable;
+        bool noReadPermission = false;
+    };
+    const Case cases[] = {
+        {"truncated", good.left(good.size() / 2), false},
+        {"random bytes", noise, false},
+        {"empty", QByteArray(), false},
+        {"blank lines", QByteArray("\r\n\r\n"), false},
+        {"UTF-16 without a byte order mark", utf16Bom.mid(2), false},
+        {"another root element", QByteArray("<?xml version=\"1.0\"?><R><Params/></R>"), false},
+        {"no read permission", good, false, true},
+        // What other tools leave, read as they meant it.
+        {"UTF-8 keeping the Windows-1251 declaration", utf8Text.toUtf8(), true},
+        {"UTF-16 with a byte order mark", utf16Bom, true},
+    };
+    for (const Case &c : cases) {
+        for (const bool withBak : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (withBak ? ", with .bak" : ", no .bak"));
+            TempDir dir;
+            const QString xml = dir.file(QStringLiteral("regparams.xml"));
+            const QString bak = dir.file(QStringLiteral("regparams.bak"));
+            writeFile(xml, c.bytes);
+            if (withBak)
+                writeFile(bak, bakBytes);
+            if (c.noReadPermission)
+                QFile::setPermissions(xml, QFileDevice::Permissions());
+            SettableClock clock(QDateTime(QDate(2026, 3, 9), QTime(14, 37, 5)));
+            ParamsStore p(xml, {}, QStringLiteral("KASSA1"));
+            p.setClock(&clock);
+            QStringList notices;
+            p.setNoticeHandler([&notices](const QString &t) { notices << t; });
+            withoutFilePrivileges([&p] { p.openXml(); });
+            const QString dbName =
+                p.read(item, QStringLiteral("DBName"), QStringLiteral("default"), true);
+            const QStringList aside = QDir(dir.path()).entryList(
+                {QStringLiteral("regparams.xml.unreadable-*")}, QDir::Files);
+
+            if (c.readable) {
+                EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
+                EXPECT_EQ(dbName, QStringLiteral("/data/PHARM.FDB"));
+                EXPECT_EQ(p.read(QStringLiteral("Params"),
+                                 QStringLiteral("Наименование организации")),
+                          QStringLiteral("ООО «Ромашка»"));
+                EXPECT_TRUE(aside.isEmpty());
+                EXPECT_TRUE(p.mayCreateDatabase());
+                p.write(QStringLiteral("Params"), QStringLiteral("X"), QStringLiteral("1"));
+                EXPECT_EQ(readFile(bak), c.bytes); // the original, one version back
+                continue;
+            }
+            ASSERT_EQ(notices.size(), 1);
+            const QString &text = notices[0];
+            EXPECT_TRUE(text.startsWith(QStringLiteral("Файл параметров «%1» не прочитан: ")
+                                            .arg(QDir::toNativeSeparators(xml))))
+                << text.toStdString();
+            ASSERT_EQ(aside.size(), 1);
+            EXPECT_EQ(aside[0], QStringLiteral("regparams.xml.unreadable-2026-03-09_14-37-05"));
+            EXPECT_TRUE(text.contains(QStringLiteral("Он сохранен как «%1».")
+                                          .arg(QDir::toNativeSeparators(dir.file(aside[0])))));
+            if (c.noReadPermission)
+                EXPECT_TRUE(text.contains(QStringLiteral("нет прав на чтение файла")));
+            if (withBak) {
+                EXPECT_EQ(dbName, QStringLiteral("/data/FROM_BAK.FDB"));
+                EXPECT_TRUE(text.endsWith(QStringLiteral("Параметры взяты из копии «%1».")
+                                              .arg(QDir::toNativeSeparators(bak))));
+            } else {
+                EXPECT_EQ(dbName, QStringLiteral("default"));
+                EXPECT_TRUE(text.endsWith(QStringLiteral(
+                    "Программа запущена с параметрами из базы данных и значениями по "
+                    "умолчанию; новая база данных не создается.")));
+            }
+            EXPECT_FALSE(p.mayCreateDatabase());
+            // Writes go to a new file; the one put aside and ".bak" stay as they were.
+            p.write(QStringLiteral("Params"), QStringLiteral("X"), QStringLiteral("1"));
+            QFile::setPermissions(dir.file(aside[0]), QFileDevice::ReadOwner);
+            EXPECT_EQ(readFile(dir.file(aside[0])), c.bytes);
+            EXPECT_EQ(readFile(bak), withBak ? bakBytes : QByteArray());
+            EXPECT_EQ(p.read(QStringLiteral("Params"), QStringLiteral("X")), QStringLiteral("1"));
+            EXPECT_TRUE(readFile(xml).contains("<X>1</X>"));
+        }
+    }
+}
+
+TEST(ParamsStoreFile, MissingFileWithABakIsTakenFromIt)
+{
+    // What a kill between "rename to .bak" and "write" of an older version left.
+    TempDir dir;
+    RegParamsXml doc;
+    doc.set(QStringLiteral("DBParams_KASSA1"), QStringLiteral("DBName"),
+            QStringLiteral("/d/A.FDB"));
+    writeFile(dir.file(QStringLiteral("regparams.bak")), doc.toBytes());
+    ParamsStore p(dir.file(QStringLiteral("regparams.xml")), {}, QStringLiteral("KASSA1"));
+    QStringList notices;
+    p.setNoticeHandler([&notices](const QString &t) { notices << t; });
     p.openXml();
-    EXPECT_EQ(p.read(QStringLiteral("Params"), QStringLiteral("A"), QStringLiteral("def")),
-              QStringLiteral("def"));
-    EXPECT_EQ(readFile(xmlFile()), broken); // untouched until the next write
-    p.write(QStringLiteral("Params"), QStringLiteral("A"), QStringLiteral("1"));
-    EXPECT_EQ(readFile(m_dir.file(QStringLiteral("regparams.bak"))), broken);
-    EXPECT_EQ(p.read(QStringLiteral("Params"), QStringLiteral("A")), QStringLiteral("1"));
+    EXPECT_EQ(p.read(QStringLiteral("DBParams_KASSA1"), QStringLiteral("DBName"), {}, true),
+              QStringLiteral("/d/A.FDB"));
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].endsWith(QStringLiteral("Параметры взяты из копии «%1».")
+                                        .arg(dir.file(QStringLiteral("regparams.bak")))));
+    EXPECT_EQ(readFile(dir.file(QStringLiteral("regparams.xml"))), doc.toBytes());
+}
+
+TEST(ParamsStoreFile, KillDuringSavesLeavesTheOldFileOrTheNew)
+{
+    TempDir dir;
+    const QString xml = dir.file(QStringLiteral("regparams.xml"));
+    std::mt19937 random(20260309);
+    int lastGeneration = 0;
+    for (int run = 0; run < 25; ++run) {
+        SCOPED_TRACE(run);
+        QProcess saver;
+        saver.start(QStringLiteral(PARAMS_SAVER), {xml});
+        ASSERT_TRUE(saver.waitForStarted());
+        QThread::msleep(std::uniform_int_distribution<int>(20, 400)(random));
+        ASSERT_EQ(saver.state(), QProcess::Running) << "exit code " << saver.exitCode();
+        ::kill(pid_t(saver.processId()), SIGKILL);
+        ASSERT_TRUE(saver.waitForFinished());
+
+        // Whole and of one generation: the file before a save or after it.
+        RegParamsXml doc;
+        QString error;
+        ASSERT_TRUE(doc.load(xml, &error)) << error.toStdString();
+        QString gen;
+        ASSERT_TRUE(doc.find(QStringLiteral("Params"), QStringLiteral("Gen"), &gen));
+        EXPECT_GE(gen.toInt(), lastGeneration);
+        lastGeneration = gen.toInt();
+        if (lastGeneration > 0) {
+            for (int i = 0; i < 3000; i += 299) {
+                QString v;
+                ASSERT_TRUE(doc.find(QStringLiteral("Item%1").arg(i % 30),
+                                     QStringLiteral("Значение_%1").arg(i), &v));
+                EXPECT_EQ(v, gen);
+            }
+        }
+        EXPECT_EQ(fileMode(xml), 0600);
+        EXPECT_TRUE(QDir(dir.path())
+                        .entryList({QStringLiteral("regparams.xml.unreadable-*")})
+                        .isEmpty());
+    }
+    EXPECT_GT(lastGeneration, 1); // the kills did land during saves
 }
 
 TEST_F(ParamsStoreTest, GridLayoutsArePerComputer)

@@ -116,6 +116,10 @@ TEST_F(TmdDataTest, BackupWritesTheDayFileAndReportsTheEnd)
                                      }};
     data->backup(QStringLiteral("lorvantaaccounts"), data->connectionParams(), observer);
     EXPECT_TRUE(QFile::exists(m_dir.file(QStringLiteral("lorvantaaccounts_07.fbk"))));
+    // It holds every user's password hash: the owner's only.
+    EXPECT_EQ(QFile::permissions(m_dir.file(QStringLiteral("lorvantaaccounts_07.fbk")))
+                  & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
     ASSERT_FALSE(statuses.isEmpty());
     EXPECT_EQ(statuses.last(), QStringLiteral("Резервная копия создана"));
     ASSERT_GT(positions.size(), 3u);

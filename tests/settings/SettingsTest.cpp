@@ -145,7 +145,6 @@ TEST_F(SettingsTest, FirstLoadStoresEveryDefaultInTheDatabaseAndTheXmlCopy)
         {inet, "Порт_прокси-сервера", "3128"},
         {inet, "Пользователь_прокси-сервера", ""},
         {inet, "Пароль_пользователя_прокси-сервера", ""},
-        {db, "DBName", m_db.path()},
         {db, "DBUser", "SYSDBA"},
         {db, "DBPassword", "plovindur"},
         {db, "DBDLLName", "libfbclient.so.2"},
@@ -215,9 +214,11 @@ TEST_F(SettingsTest, FirstLoadStoresEveryDefaultInTheDatabaseAndTheXmlCopy)
         EXPECT_EQ(stored(e.item, e.param), std::optional<QString>(e.value));
         EXPECT_EQ(inXml(e.item, e.param), std::optional<QString>(e.value));
     }
-    // Shown only, read only or kept by the scanner dialog: never written by a load.
+    // Shown only, read only, kept by the scanner dialog or given on the
+    // command line (the database path here): never written by a load.
     for (const auto &[item, param] :
          {std::pair<QString, QString>{inet, "Использовать_электронную_почту"},
+          {db, "DBName"},
           {inet, "Пароль_почты"},
           {par, "UserCode"},
           {"Scaner_KASSA1", "Prefix1"}}) {

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDirIterator>
 #include <QLabel>
@@ -490,6 +491,29 @@ TEST_F(TfrmConfigTest, SavePostsAGridEditInProgress)
     auto q = data().openQuery(QStringLiteral("SELECT USER_FUNCTION FROM TBL_USERS WHERE ID = 1"));
     ASSERT_TRUE(q->next());
     EXPECT_EQ(q->row().toString(0), QStringLiteral("Фармацевт"));
+}
+
+TEST_F(TfrmConfigTest, ControlCharactersAreRefusedWhereTypedAndSaveWritesTheFileOnce)
+{
+    makeWindow();
+    auto *inn = control<QLineEdit>("edtINN");
+    ASSERT_NE(inn, nullptr);
+    inn->clear();
+    inn->insert(QStringLiteral("77"));
+    // A pasted control character (a scanner's group separator) is refused whole.
+    inn->insert(QStringLiteral("0") + QChar(0x01) + QStringLiteral("7"));
+    QApplication::clipboard()->setText(QStringLiteral("07") + QChar(0x1D));
+    inn->paste();
+    EXPECT_EQ(inn->text(), QStringLiteral("77"));
+    inn->insert(QStringLiteral("07"));
+    EXPECT_EQ(m_settings->edtINN, QStringLiteral("7707"));
+
+    // "Сохранить" saves and reloads (which saves again): one write of the file.
+    const int before = data().params().fileWrites();
+    control<QPushButton>("btnSave")->click();
+    EXPECT_EQ(data().params().fileWrites(), before + 1);
+    EXPECT_EQ(inXml(QStringLiteral("Params"), QStringLiteral("ИНН_организации")),
+              QStringLiteral("7707"));
 }
 
 } // namespace
