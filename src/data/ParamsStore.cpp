@@ -238,6 +238,12 @@ void ParamsStore::write(const QString &item, const QString &param, const QString
         saveXml();
 }
 
+void ParamsStore::keepInFile(const QString &item, const QString &param, const QString &value)
+{
+    m_xml.set(normalizeName(item), normalizeName(param), RegParamsXml::storableText(value));
+    m_xmlDirty = true;
+}
+
 void ParamsStore::writeColumnRecord(const QString &windowClass, const QString &grid,
                                     const GridRecord &record)
 {

@@ -69,6 +69,9 @@ public:
     QString read(const QString &item, const QString &param, const QString &defaultValue = {},
                  bool xmlOnly = false) const;
     void write(const QString &item, const QString &param, const QString &value);
+    // The program's own bookkeeping for this computer: a value of the file
+    // only, written with the next save rather than with a write of its own.
+    void keepInFile(const QString &item, const QString &param, const QString &value);
 
     // The older per-column record of a grid (kept for the outgoing invoice
     // window): "<field>_Index", "_Visible", "_Width" per column, then the font

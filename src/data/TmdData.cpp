@@ -86,10 +86,9 @@ void TmdData::connect(bool createIfMissing)
             &created, checked);
         if (created)
             log(QStringLiteral("Создана база данных %1").arg(p.database));
-        // Not connected yet: the store writes the file only, not the database.
         const QString identity = DatabaseOpener::fileIdentity(p.database);
         if (!identity.isEmpty() && identity != checked)
-            m_params.write(paramsItem(), checkedParam, identity);
+            m_params.keepInFile(paramsItem(), checkedParam, identity);
         m_tr = m_db.startTransaction();
         m_tr.commitRetaining();
     } catch (const fb::Error &e) {

@@ -505,15 +505,15 @@ TEST_F(TfrmConfigTest, ControlCharactersAreRefusedWhereTypedAndSaveWritesTheFile
     QApplication::clipboard()->setText(QStringLiteral("07") + QChar(0x1D));
     inn->paste();
     EXPECT_EQ(inn->text(), QStringLiteral("77"));
-    inn->insert(QStringLiteral("07"));
-    EXPECT_EQ(m_settings->edtINN, QStringLiteral("7707"));
+    inn->insert(QStringLiteral("07083893"));
+    EXPECT_EQ(m_settings->edtINN, QStringLiteral("7707083893"));
 
     // "Сохранить" saves and reloads (which saves again): one write of the file.
     const int before = data().params().fileWrites();
     control<QPushButton>("btnSave")->click();
     EXPECT_EQ(data().params().fileWrites(), before + 1);
     EXPECT_EQ(inXml(QStringLiteral("Params"), QStringLiteral("ИНН_организации")),
-              QStringLiteral("7707"));
+              QStringLiteral("7707083893"));
 }
 
 } // namespace
