@@ -3,11 +3,9 @@
 #include "common/Clock.h"
 #include "fiscal/components/ComponentError.h"
 #include "fiscal/components/ComponentFactory.h"
+#include "fiscal/sim/SimFiles.h"
 
-#include <QDir>
-#include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 using State = SimRegister::State;
 
@@ -89,12 +87,9 @@ std::optional<int> positiveInt(const QString &text)
 
 DrvFRSim::DrvFRSim(const Clock &clock, const QString &folder, PropertiesEditor editor)
     : m_clock(clock), m_folder(folder), m_editor(std::move(editor)),
-      m_register(clock, folder, QString::fromLatin1(JournalFileName),
-                 QString::fromLatin1(StateFileName))
+      m_settings(SimFiles::loadSettings<DrvFRSimSettings>(folder)),
+      m_register(clock, folder, JournalFileName, StateFileName)
 {
-    QFile settings(QDir(folder).filePath(QString::fromLatin1(DrvFRSimSettings::FileName)));
-    if (settings.open(QIODevice::ReadOnly))
-        m_settings = DrvFRSimSettings::fromText(QString::fromUtf8(settings.readAll()));
     if (m_settings.openDocumentAtStart)
         m_receipt = SimRegister::Receipt();
 
@@ -144,6 +139,7 @@ DrvFRSim::DrvFRSim(const Clock &clock, const QString &folder, PropertiesEditor e
     method(QStringLiteral("Connect"), false, [this] { return connect(); });
     method(QStringLiteral("Disconnect"), false, [this] {
         m_connected = false;
+        m_port.close();
         return int(Ok);
     });
     method(QStringLiteral("ShowProperties"), false, [this] { return showProperties(); });
@@ -458,15 +454,6 @@ int DrvFRSim::check(bool administrator, std::initializer_list<int> modes)
     return WrongMode;
 }
 
-void DrvFRSim::saveSettings() const
-{
-    QSaveFile file(QDir(m_folder).filePath(QString::fromLatin1(DrvFRSimSettings::FileName)));
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(m_settings.toText().toUtf8());
-        file.commit();
-    }
-}
-
 // Methods
 
 int DrvFRSim::connect()
@@ -485,6 +472,9 @@ int DrvFRSim::connect()
     if (intValue(QStringLiteral("ComNumber")) != m_settings.comNumber ||
         intValue(QStringLiteral("BaudRate")) != m_settings.baudRateIndex)
         return NoConnection;
+    // Another component (or another program) has the port.
+    if (!m_port.open(QStringLiteral("COM%1").arg(m_settings.comNumber)))
+        return PortUnavailable;
     m_connected = true;
     return Ok;
 }
@@ -497,7 +487,7 @@ int DrvFRSim::showProperties()
     if (!m_editor(edited, 0))
         return CancelledByUser;
     m_settings = edited;
-    saveSettings();
+    SimFiles::saveSettings(m_folder, m_settings);
     return Ok;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fiscal/sim/SimPrinter.h"
+
 #include <QString>
 
 // How the Shtrih-M simulator behaves: the register it pretends to be, the
@@ -28,7 +30,7 @@ struct DrvFRSimSettings
     PortFailure portFailure = PortFailure::None;
     Lock lock = Lock::None;
     // How long the printer stays busy after each printed document.
-    int busyMs = 80;
+    int busyMs = SimPrinter::DefaultPrintMs;
     // The printer never finishes.
     bool printerStuck = false;
     // The register starts with a receipt left open.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fiscal/sim/SimPrinter.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -38,7 +40,7 @@ struct Fprn45SimSettings
     bool noPaper = false;
     PortFailure portFailure = PortFailure::None;
     // How long the printer stays busy after each printed document.
-    int busyMs = 80;
+    int busyMs = SimPrinter::DefaultPrintMs;
     // The printer never finishes (a jammed cutter, an open cover).
     bool printerStuck = false;
     // The register starts with a receipt left open.

@@ -5,13 +5,11 @@
 #include "fiscal/components/ComponentError.h"
 #include "fiscal/components/ComponentFactory.h"
 #include "fiscal/components/Fptr10Constants.h"
+#include "fiscal/sim/SimFiles.h"
 
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -258,14 +256,12 @@ Money Fptr10Sim::Receipt::paidBy(int type) const
 // Construction
 
 Fptr10Sim::Fptr10Sim(const Clock &clock, const QString &folder, PropertiesEditor editor)
-    : m_clock(clock), m_folder(folder), m_editor(std::move(editor)), m_journal(folder)
+    : m_clock(clock), m_folder(folder), m_editor(std::move(editor)),
+      m_settings(SimFiles::loadSettings<Fptr10SimSettings>(folder)), m_journal(folder),
+      m_printer(clock)
 {
-    QFile settings(QDir(folder).filePath(QString::fromLatin1(Fptr10SimSettings::FileName)));
-    if (settings.open(QIODevice::ReadOnly))
-        m_settings = Fptr10SimSettings::fromText(QString::fromUtf8(settings.readAll()));
-    QFile state(QDir(folder).filePath(QString::fromLatin1(Fptr10SimState::FileName)));
-    if (state.open(QIODevice::ReadOnly)) {
-        const QJsonDocument doc = QJsonDocument::fromJson(state.readAll());
+    if (const auto data = SimFiles::read(folder, Fptr10SimState::FileName)) {
+        const QJsonDocument doc = QJsonDocument::fromJson(*data);
         if (doc.isObject())
             m_state = Fptr10SimState::fromJson(doc.object());
     }
@@ -520,6 +516,9 @@ int Fptr10Sim::open()
         if (m_settings.portFailure == Fptr10SimSettings::PortFailure::Refuse || !comPort ||
             port.isEmpty())
             return fail(LIBFPTR_ERROR_PORT_NOT_AVAILABLE, port);
+        // Another component (or another program) has the port.
+        if (!m_port.open(port))
+            return fail(LIBFPTR_ERROR_PORT_NOT_AVAILABLE, port);
         m_opened = true;
         return ok();
     });
@@ -529,6 +528,7 @@ int Fptr10Sim::close()
 {
     return run(QStringLiteral("close"), false, [this] {
         m_opened = false;
+        m_port.close();
         return ok();
     });
 }
@@ -537,7 +537,7 @@ int Fptr10Sim::GetStatus()
 {
     return run(QStringLiteral("GetStatus"), true, [this] {
         m_mode = m_receipt ? 1 : 0;
-        m_advancedMode = (m_unprinted || m_settings.noPaper) ? 2 : 0;
+        m_advancedMode = (m_unprinted || m_settings.noPaper || m_printer.busy()) ? 2 : 0;
         return ok();
     });
 }
@@ -716,15 +716,13 @@ QJsonObject Fptr10Sim::totalsJson(const State::Totals &t) const
 void Fptr10Sim::write(const QJsonObject &document)
 {
     m_journal.append(document);
+    m_printer.print(m_settings.printMs);
 }
 
 void Fptr10Sim::saveState() const
 {
-    QSaveFile file(QDir(m_folder).filePath(QString::fromLatin1(Fptr10SimState::FileName)));
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(QJsonDocument(m_state.toJson()).toJson(QJsonDocument::Indented));
-    file.commit();
+    SimFiles::save(m_folder, Fptr10SimState::FileName,
+                   QJsonDocument(m_state.toJson()).toJson(QJsonDocument::Indented));
 }
 
 void Fptr10Sim::openShiftDocument()

@@ -5,6 +5,8 @@
 #include "fiscal/sim/Fptr10SimJournal.h"
 #include "fiscal/sim/Fptr10SimSettings.h"
 #include "fiscal/sim/Fptr10SimState.h"
+#include "fiscal/sim/SimPort.h"
+#include "fiscal/sim/SimPrinter.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -230,6 +232,8 @@ private:
     Fptr10SimSettings m_settings;
     Fptr10SimState m_state;
     Fptr10SimJournal m_journal;
+    SimPrinter m_printer;
+    SimPort m_port;
 
     QList<Input> m_input;
     QHash<int, QVariant> m_output;

@@ -77,6 +77,7 @@ QString Fptr10SimSettings::toText() const
         {QStringLiteral("notPrintedAttempts"), notPrintedAttempts},
         {QStringLiteral("portFailure"), portFailureName(portFailure)},
         {QStringLiteral("linkLost"), linkLost},
+        {QStringLiteral("printMs"), printMs},
     };
     QJsonObject codes;
     for (auto it = markResults.constBegin(); it != markResults.constEnd(); ++it)
@@ -132,6 +133,7 @@ Fptr10SimSettings Fptr10SimSettings::fromText(const QString &text, bool *ok)
     s.notPrintedAttempts = qMax(0, f.value(QStringLiteral("notPrintedAttempts")).toInt(0));
     s.portFailure = portFailureFromName(f.value(QStringLiteral("portFailure")).toString());
     s.linkLost = f.value(QStringLiteral("linkLost")).toBool(false);
+    s.printMs = qMax(0, f.value(QStringLiteral("printMs")).toInt(s.printMs));
 
     const QJsonObject m = root.value(QStringLiteral("marking")).toObject();
     s.markReadyAfterPolls = qMax(1, m.value(QStringLiteral("readyAfterPolls")).toInt(2));
@@ -163,5 +165,5 @@ QString Fptr10SimSettings::markIdentity(const QString &code)
 {
     QString s = code;
     s.remove(QChar(29));
-    return s.size() > 31 ? s.left(31) : s;
+    return s;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fiscal/sim/SimPrinter.h"
+
 #include <QMap>
 #include <QString>
 
@@ -38,6 +40,8 @@ struct Fptr10SimSettings
     int notPrintedAttempts = 0;  // print attempts of the next document that fail
     PortFailure portFailure = PortFailure::None;
     bool linkLost = false; // every call on an open connection raises
+    // How long the printer stays busy after each printed document.
+    int printMs = SimPrinter::DefaultPrintMs;
 
     // Marking-code validation: ready after this many status polls.
     int markReadyAfterPolls = 2;
@@ -55,8 +59,8 @@ struct Fptr10SimSettings
     MarkResult markResultFor(const QString &code) const;
     void setMarkResult(const QString &code, MarkResult result);
 
-    // What identifies a marked pack: the code without group separators, cut
-    // to its GTIN and serial (31 characters) when it is longer.
+    // What identifies a marked pack: the whole code without its group
+    // separators (the register compares the whole code, crypto tail included).
     static QString markIdentity(const QString &code);
 
     static QString markResultName(MarkResult r);

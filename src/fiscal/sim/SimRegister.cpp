@@ -1,12 +1,10 @@
 #include "SimRegister.h"
 
 #include "common/Clock.h"
+#include "fiscal/sim/SimFiles.h"
 
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -66,13 +64,13 @@ Money SimRegister::Receipt::paidBy(int type) const
     return sum;
 }
 
-SimRegister::SimRegister(const Clock &clock, const QString &folder, const QString &journalFile,
-                         const QString &stateFile)
-    : m_clock(clock), m_statePath(QDir(folder).filePath(stateFile)), m_journal(folder, journalFile)
+SimRegister::SimRegister(const Clock &clock, const QString &folder, const char *journalFile,
+                         const char *stateFile)
+    : m_clock(clock), m_folder(folder), m_stateFile(stateFile),
+      m_journal(folder, QString::fromLatin1(journalFile)), m_printer(clock)
 {
-    QFile state(m_statePath);
-    if (state.open(QIODevice::ReadOnly)) {
-        const QJsonDocument doc = QJsonDocument::fromJson(state.readAll());
+    if (const auto data = SimFiles::read(folder, stateFile)) {
+        const QJsonDocument doc = QJsonDocument::fromJson(*data);
         if (doc.isObject())
             m_state = State::fromJson(doc.object());
     }
@@ -116,11 +114,8 @@ void SimRegister::write(const QJsonObject &document)
 
 void SimRegister::saveState() const
 {
-    QSaveFile file(m_statePath);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(QJsonDocument(m_state.toJson()).toJson(QJsonDocument::Indented));
-    file.commit();
+    SimFiles::save(m_folder, m_stateFile,
+                   QJsonDocument(m_state.toJson()).toJson(QJsonDocument::Indented));
 }
 
 QString SimRegister::fiscalSign(int documentNumber, Money sum) const
@@ -325,14 +320,4 @@ void SimRegister::departmentsReport(const QString &operatorName)
     QJsonObject doc = document(QStringLiteral("departmentsReport"), operatorName);
     doc.insert(QStringLiteral("departments"), departments);
     write(doc);
-}
-
-void SimRegister::startPrinting(int ms)
-{
-    m_busyUntil = m_clock.now().addMSecs(qMax(0, ms));
-}
-
-bool SimRegister::printing() const
-{
-    return m_busyUntil.isValid() && m_clock.now() < m_busyUntil;
 }

@@ -3,6 +3,7 @@
 #include "common/Decimal.h"
 #include "fiscal/sim/Fptr10SimState.h"
 #include "fiscal/sim/SimJournal.h"
+#include "fiscal/sim/SimPrinter.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -60,8 +61,8 @@ public:
     enum class Refusal { None, EmptyReceipt, NotEnoughPayment, CashlessOverpayment, NotEnoughCash };
 
     // The journal and the state live in folder; the state is read back here.
-    SimRegister(const Clock &clock, const QString &folder, const QString &journalFile,
-                const QString &stateFile);
+    SimRegister(const Clock &clock, const QString &folder, const char *journalFile,
+                const char *stateFile);
 
     const State &state() const { return m_state; }
     const SimJournal &journal() const { return m_journal; }
@@ -96,8 +97,8 @@ public:
     void write(const QJsonObject &document);
 
     // The printer is busy for ms milliseconds from now.
-    void startPrinting(int ms);
-    bool printing() const;
+    void startPrinting(int ms) { m_printer.print(ms); }
+    bool printing() const { return m_printer.busy(); }
 
     static QString paymentName(int type);
 
@@ -109,9 +110,10 @@ private:
     void saveState() const;
 
     const Clock &m_clock;
-    QString m_statePath;
+    QString m_folder;
+    const char *m_stateFile;
     SimJournal m_journal;
     State m_state;
     QString m_fnSerial;
-    QDateTime m_busyUntil;
+    SimPrinter m_printer;
 };
