@@ -213,45 +213,7 @@ bool isFractionText(const QString &text)
     return n > 0 && d > 1 && n < d;
 }
 
-quint32 fnv1a(const QByteArray &data)
-{
-    quint32 h = 2166136261u;
-    for (const char c : data) {
-        h ^= quint8(c);
-        h *= 16777619u;
-    }
-    return h;
-}
-
 } // namespace
-
-// Receipt arithmetic
-
-Money Fptr10Sim::Receipt::total() const
-{
-    Money sum;
-    for (const Line &l : lines)
-        sum += l.amount;
-    return sum;
-}
-
-Money Fptr10Sim::Receipt::paid() const
-{
-    Money sum;
-    for (const Payment &p : payments)
-        sum += p.sum;
-    return sum;
-}
-
-Money Fptr10Sim::Receipt::paidBy(int type) const
-{
-    Money sum;
-    for (const Payment &p : payments) {
-        if (p.type == type)
-            sum += p.sum;
-    }
-    return sum;
-}
 
 // Construction
 
@@ -1111,7 +1073,7 @@ QString Fptr10Sim::fiscalSign(int documentNumber, Money sum) const
     const QByteArray data = m_settings.fnSerialNumber.toLatin1() + '|' +
                             QByteArray::number(documentNumber) + '|' + sum.toString().toLatin1() +
                             '|' + m_clock.now().toString(Qt::ISODate).toLatin1();
-    return QString::number(fnv1a(data));
+    return QString::number(simFiscalHash(data));
 }
 
 QString Fptr10Sim::markResultOf(const QString &code) const

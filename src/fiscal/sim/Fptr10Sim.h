@@ -7,6 +7,7 @@
 #include "fiscal/sim/Fptr10SimState.h"
 #include "fiscal/sim/SimPort.h"
 #include "fiscal/sim/SimPrinter.h"
+#include "fiscal/sim/SimReceipt.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -154,13 +155,9 @@ private:
         int method = 0;  // tag 1214
     };
 
-    struct Payment
-    {
-        int type;
-        Money sum;
-    };
+    using Payment = SimPayment;
 
-    struct Receipt
+    struct Receipt : SimReceipt<Line>
     {
         Fptr10SimState::ReceiptKind kind = Fptr10SimState::Sell;
         bool electronically = false;
@@ -168,14 +165,8 @@ private:
         QString taxation;
         QJsonObject industry; // tag 1084
         QString operatorName;
-        QList<Line> lines;
-        QList<Payment> payments;
         QStringList texts;
         bool fromJson = false;
-
-        Money total() const;
-        Money paid() const;
-        Money paidBy(int type) const;
     };
 
     struct Unprinted

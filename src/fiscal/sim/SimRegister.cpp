@@ -26,43 +26,7 @@ QString quantityText(Quantity q)
     return s;
 }
 
-quint32 fnv1a(const QByteArray &data)
-{
-    quint32 h = 2166136261u;
-    for (const char c : data) {
-        h ^= quint8(c);
-        h *= 16777619u;
-    }
-    return h;
-}
-
 } // namespace
-
-Money SimRegister::Receipt::total() const
-{
-    Money sum;
-    for (const Line &l : lines)
-        sum += l.amount;
-    return sum;
-}
-
-Money SimRegister::Receipt::paid() const
-{
-    Money sum;
-    for (const Payment &p : payments)
-        sum += p.sum;
-    return sum;
-}
-
-Money SimRegister::Receipt::paidBy(int type) const
-{
-    Money sum;
-    for (const Payment &p : payments) {
-        if (p.type == type)
-            sum += p.sum;
-    }
-    return sum;
-}
 
 SimRegister::SimRegister(const Clock &clock, const QString &folder, const char *journalFile,
                          const char *stateFile)
@@ -123,7 +87,7 @@ QString SimRegister::fiscalSign(int documentNumber, Money sum) const
     const QByteArray data = m_fnSerial.toLatin1() + '|' + QByteArray::number(documentNumber) + '|' +
                             sum.toString().toLatin1() + '|' +
                             m_clock.now().toString(Qt::ISODate).toLatin1();
-    return QString::number(fnv1a(data));
+    return QString::number(simFiscalHash(data));
 }
 
 void SimRegister::openShift(const QString &operatorName)

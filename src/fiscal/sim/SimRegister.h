@@ -4,6 +4,7 @@
 #include "fiscal/sim/Fptr10SimState.h"
 #include "fiscal/sim/SimJournal.h"
 #include "fiscal/sim/SimPrinter.h"
+#include "fiscal/sim/SimReceipt.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -38,24 +39,14 @@ public:
         int method = 0;  // tag 1214, 0 when not sent
     };
 
-    struct Payment
-    {
-        int type; // State::PaymentKind
-        Money sum;
-    };
+    using Payment = SimPayment;
 
-    struct Receipt
+    struct Receipt : SimReceipt<Line>
     {
         State::ReceiptKind kind = State::Sell;
         QString operatorName;
         QString taxation;
-        QList<Line> lines;
-        QList<Payment> payments;
         QStringList texts;
-
-        Money total() const;
-        Money paid() const;
-        Money paidBy(int type) const;
     };
 
     enum class Refusal { None, EmptyReceipt, NotEnoughPayment, CashlessOverpayment, NotEnoughCash };
