@@ -697,18 +697,8 @@ int DrvFRSim::closeReceipt(bool fiscalDrive)
     }
     if (m_settings.noPaper)
         return NoPaper;
-    switch (m_register.checkPayments(r)) {
-    case SimRegister::Refusal::EmptyReceipt:
-        return EmptyReceipt;
-    case SimRegister::Refusal::NotEnoughPayment:
-        return NotEnoughPayment;
-    case SimRegister::Refusal::CashlessOverpayment:
-        return CashlessOverpayment;
-    case SimRegister::Refusal::NotEnoughCash:
-        return NotEnoughCash;
-    case SimRegister::Refusal::None:
-        break;
-    }
+    if (const int code = SimRegister::refusalCode<DrvFRSim>(m_register.checkPayments(r)))
+        return code;
     m_receipt.reset();
     m_register.fiscalise(r);
     printed();

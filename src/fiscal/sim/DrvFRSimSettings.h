@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fiscal/sim/SimPort.h"
 #include "fiscal/sim/SimPrinter.h"
 
 #include <QString>
@@ -11,7 +12,7 @@
 struct DrvFRSimSettings
 {
     // How the port fails: a result code, or an exception.
-    enum class PortFailure { None, Refuse, Raise };
+    using PortFailure = SimPortFailure;
     // A state the register is found in that takes no commands.
     enum class Lock { None, Blocked, WaitingDate };
 

@@ -552,18 +552,8 @@ int Fprn45Sim::close(bool delivery)
     SimRegister::Receipt r = *m_receipt;
     const Money paid = delivery ? Money::fromDouble(m_summ) : r.total();
     r.payments = {SimRegister::Payment{m_typeClose, paid}};
-    switch (m_register.checkPayments(r)) {
-    case SimRegister::Refusal::EmptyReceipt:
-        return EmptyReceipt;
-    case SimRegister::Refusal::NotEnoughPayment:
-        return NotEnoughPayment;
-    case SimRegister::Refusal::CashlessOverpayment:
-        return CashlessOverpayment;
-    case SimRegister::Refusal::NotEnoughCash:
-        return NotEnoughCash;
-    case SimRegister::Refusal::None:
-        break;
-    }
+    if (const int code = SimRegister::refusalCode<Fprn45Sim>(m_register.checkPayments(r)))
+        return code;
     m_receipt.reset();
     m_register.fiscalise(r);
     printed();

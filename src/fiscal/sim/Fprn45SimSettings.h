@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fiscal/sim/SimPort.h"
 #include "fiscal/sim/SimPrinter.h"
 
 #include <QList>
@@ -13,7 +14,7 @@
 struct Fprn45SimSettings
 {
     // How enabling the device fails: a result code, or an exception.
-    enum class PortFailure { None, Refuse, Raise };
+    using PortFailure = SimPortFailure;
 
     static constexpr const char *FileName = "atol8-sim.json";
     // Caption rows: operator passwords (operators 1 to 30; the 30th is the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fiscal/sim/SimPort.h"
 #include "fiscal/sim/SimPrinter.h"
 
 #include <QMap>
@@ -15,7 +16,7 @@ struct Fptr10SimSettings
 {
     enum class MarkResult { Valid, Invalid, NeverReady };
     // How the port refuses to open: open returns an error, or raises.
-    enum class PortFailure { None, Refuse, Raise };
+    using PortFailure = SimPortFailure;
 
     static constexpr const char *FileName = "atol.set";
 

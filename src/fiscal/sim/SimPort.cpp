@@ -64,3 +64,25 @@ bool SimPort::inUse(const QString &name)
     QMutexLocker lock(&r.mutex);
     return r.held.contains(key(name));
 }
+
+QString simPortFailureName(SimPortFailure f)
+{
+    switch (f) {
+    case SimPortFailure::Refuse:
+        return QStringLiteral("refuse");
+    case SimPortFailure::Raise:
+        return QStringLiteral("raise");
+    case SimPortFailure::None:
+        break;
+    }
+    return QStringLiteral("none");
+}
+
+SimPortFailure simPortFailureFromName(const QString &name)
+{
+    if (name == QLatin1String("refuse"))
+        return SimPortFailure::Refuse;
+    if (name == QLatin1String("raise"))
+        return SimPortFailure::Raise;
+    return SimPortFailure::None;
+}

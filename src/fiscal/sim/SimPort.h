@@ -2,6 +2,13 @@
 
 #include <QString>
 
+// How a simulator's port fails to open, as its settings say: it opens, it
+// refuses with a result code, or the component raises.
+enum class SimPortFailure { None, Refuse, Raise };
+// As the settings files spell it: "none", "refuse", "raise".
+QString simPortFailureName(SimPortFailure f);
+SimPortFailure simPortFailureFromName(const QString &name);
+
 // A serial port held by a simulated register. A port is exclusive, as a real
 // one is: while one component holds it, every other open of the same port in
 // this process fails until the holder closes it or is released.

@@ -69,6 +69,23 @@ public:
     void openShift(const QString &operatorName);
 
     Refusal checkPayments(const Receipt &r) const;
+    // A refusal as the device's result code (its codes of the same names); 0 for none.
+    template <class Codes> static int refusalCode(Refusal r)
+    {
+        switch (r) {
+        case Refusal::EmptyReceipt:
+            return Codes::EmptyReceipt;
+        case Refusal::NotEnoughPayment:
+            return Codes::NotEnoughPayment;
+        case Refusal::CashlessOverpayment:
+            return Codes::CashlessOverpayment;
+        case Refusal::NotEnoughCash:
+            return Codes::NotEnoughCash;
+        case Refusal::None:
+            break;
+        }
+        return 0;
+    }
     // Registers a receipt that passed checkPayments and prints it; the cash
     // beyond the total is the change.
     void fiscalise(const Receipt &r);
