@@ -60,4 +60,34 @@ struct Fptr10SimState
 
     // Clears what the Z report clears.
     void closeShift();
+
+    // Books a fiscalised receipt (a SimReceipt with a kind): its numbers, its
+    // payments (cash less the change) in the shift and the drive's counters,
+    // the drawer, the departments and the last receipt, signed by
+    // sign(document number, total). Returns the change.
+    template <class Receipt, class Sign>
+    Money book(const Receipt &r, const QDateTime &time, Sign sign)
+    {
+        const Money total = r.total();
+        const Money change = r.paid() - total;
+        ++documentNumber;
+        ++receiptNumber;
+        for (int p = 0; p < PaymentKinds; ++p) {
+            Money sum = r.paidBy(p);
+            if (p == Cash)
+                sum -= change;
+            shift.payments[r.kind][p] += sum;
+            nonNullable.payments[r.kind][p] += sum;
+        }
+        ++shift.receipts[r.kind];
+        ++nonNullable.receipts[r.kind];
+        const Money cash = r.paidBy(Cash) - change;
+        drawer += r.kind == Sell ? cash : -cash;
+        for (const auto &l : r.lines)
+            (r.kind == Sell ? departmentSells : departmentReturns)[l.department] += l.amount;
+        hasLastReceipt = true;
+        lastReceipt = {documentNumber, receiptNumber, sign(documentNumber, total), total, r.kind,
+                       time};
+        return change;
+    }
 };

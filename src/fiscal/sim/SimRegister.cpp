@@ -162,35 +162,10 @@ QJsonObject SimRegister::receiptJson(const Receipt &r) const
 
 void SimRegister::fiscalise(const Receipt &r)
 {
-    const Money total = r.total();
-    const Money change = r.paid() - total;
-    ++m_state.documentNumber;
-    ++m_state.receiptNumber;
-    for (int p = 0; p < State::PaymentKinds; ++p) {
-        Money sum = r.paidBy(p);
-        if (p == State::Cash)
-            sum -= change;
-        m_state.shift.payments[r.kind][p] += sum;
-        m_state.nonNullable.payments[r.kind][p] += sum;
-    }
-    ++m_state.shift.receipts[r.kind];
-    ++m_state.nonNullable.receipts[r.kind];
-    const Money cash = r.paidBy(State::Cash) - change;
-    m_state.drawer += r.kind == State::Sell ? cash : -cash;
-    for (const Line &l : r.lines) {
-        QMap<int, Money> &byDepartment =
-            r.kind == State::Sell ? m_state.departmentSells : m_state.departmentReturns;
-        byDepartment[l.department] += l.amount;
-    }
-
-    State::LastReceipt &last = m_state.lastReceipt;
-    m_state.hasLastReceipt = true;
-    last.documentNumber = m_state.documentNumber;
-    last.receiptNumber = m_state.receiptNumber;
-    last.fiscalSign = fiscalSign(m_state.documentNumber, total);
-    last.sum = total;
-    last.kind = r.kind;
-    last.time = m_clock.now();
+    const Money change = m_state.book(r, m_clock.now(), [this](int number, Money sum) {
+        return fiscalSign(number, sum);
+    });
+    const State::LastReceipt &last = m_state.lastReceipt;
 
     QJsonObject doc = receiptJson(r);
     doc.insert(QStringLiteral("documentNumber"), last.documentNumber);
