@@ -28,22 +28,6 @@ bool isTag(int id)
     return id >= FirstTag && id <= LastTag;
 }
 
-QString paymentName(int type)
-{
-    switch (type) {
-    case LIBFPTR_PT_CASH:
-        return QStringLiteral("cash");
-    case LIBFPTR_PT_ELECTRONICALLY:
-        return QStringLiteral("electronically");
-    case LIBFPTR_PT_PREPAID:
-        return QStringLiteral("prepaid");
-    case LIBFPTR_PT_CREDIT:
-        return QStringLiteral("credit");
-    default:
-        return QStringLiteral("other");
-    }
-}
-
 std::optional<int> paymentFromJson(const QJsonValue &v)
 {
     static const QStringList names = {QStringLiteral("cash"), QStringLiteral("electronically"),
@@ -94,22 +78,6 @@ QString taxationName(int type)
     default:
         return QString();
     }
-}
-
-QString kindName(State::ReceiptKind k)
-{
-    return k == State::SellReturn ? QStringLiteral("sellReturn") : QStringLiteral("sell");
-}
-
-// A quantity without its trailing zeros: "1", "0.5".
-QString quantityText(Quantity q)
-{
-    QString s = q.toString();
-    while (s.endsWith(QLatin1Char('0')))
-        s.chop(1);
-    if (s.endsWith(QLatin1Char('.')))
-        s.chop(1);
-    return s;
 }
 
 std::optional<Money> moneyOf(const QVariant &v)
@@ -663,18 +631,6 @@ QJsonObject Fptr10Sim::document(const QString &kind) const
     };
 }
 
-QJsonObject Fptr10Sim::totalsJson(const State::Totals &t) const
-{
-    QJsonObject out;
-    for (int r = 0; r < State::ReceiptKinds; ++r) {
-        QJsonObject kind{{QStringLiteral("count"), t.receipts[r]}};
-        for (int p = 0; p < State::PaymentKinds; ++p)
-            kind.insert(paymentName(p), t.payments[r][p].toString());
-        out.insert(kindName(State::ReceiptKind(r)), kind);
-    }
-    return out;
-}
-
 void Fptr10Sim::write(const QJsonObject &document)
 {
     m_journal.append(document);
@@ -787,7 +743,7 @@ int Fptr10Sim::doReport()
 
     const bool z = *type == LIBFPTR_RT_CLOSE_SHIFT;
     QJsonObject doc = document(z ? QStringLiteral("closeShift") : QStringLiteral("xReport"));
-    doc.insert(QStringLiteral("totals"), totalsJson(m_state.shift));
+    doc.insert(QStringLiteral("totals"), m_state.shift.journalJson());
     doc.insert(QStringLiteral("cashIn"), m_state.cashIn.toString());
     doc.insert(QStringLiteral("cashOut"), m_state.cashOut.toString());
     doc.insert(QStringLiteral("drawer"), m_state.drawer.toString());
@@ -1029,7 +985,7 @@ int Fptr10Sim::cancelReceipt()
             return ok();
         QJsonObject doc = receiptJson(*m_receipt);
         doc.insert(QStringLiteral("kind"), QStringLiteral("cancelledReceipt"));
-        doc.insert(QStringLiteral("receiptType"), kindName(m_receipt->kind));
+        doc.insert(QStringLiteral("receiptType"), State::kindName(m_receipt->kind));
         m_receipt.reset();
         write(doc);
         return ok();
@@ -1093,7 +1049,7 @@ QJsonObject Fptr10Sim::receiptJson(const Receipt &r) const
         QJsonObject o{
             {QStringLiteral("name"), l.name},
             {QStringLiteral("price"), l.price.toString()},
-            {QStringLiteral("quantity"), quantityText(l.quantity)},
+            {QStringLiteral("quantity"), SimJournal::quantityText(l.quantity)},
             {QStringLiteral("amount"), l.amount.toString()},
             {QStringLiteral("department"), l.department},
             {QStringLiteral("tax"), l.tax},
@@ -1119,9 +1075,9 @@ QJsonObject Fptr10Sim::receiptJson(const Receipt &r) const
     }
     QJsonArray payments;
     for (const Payment &p : r.payments)
-        payments.append(QJsonObject{{QStringLiteral("type"), paymentName(p.type)},
+        payments.append(QJsonObject{{QStringLiteral("type"), State::paymentName(p.type)},
                                     {QStringLiteral("sum"), p.sum.toString()}});
-    QJsonObject doc = document(kindName(r.kind));
+    QJsonObject doc = document(State::kindName(r.kind));
     doc.insert(QStringLiteral("operator"), r.operatorName);
     doc.insert(QStringLiteral("electronically"), r.electronically);
     if (!r.email.isEmpty())

@@ -211,7 +211,6 @@ private:
 
     QJsonObject document(const QString &kind) const;
     QJsonObject receiptJson(const Receipt &r) const;
-    QJsonObject totalsJson(const Fptr10SimState::Totals &t) const;
     QString fiscalSign(int documentNumber, Money sum) const;
     QString markResultOf(const QString &code) const;
     void write(const QJsonObject &document);

@@ -18,6 +18,10 @@ struct Fptr10SimState
     enum ReceiptKind { Sell, SellReturn, ReceiptKinds };
     enum PaymentKind { Cash, Electronically, Prepaid, Credit, Other, PaymentKinds };
 
+    // Their names in the journal: "sell", "sellReturn"; "cash", "electronically", ...
+    static QString kindName(ReceiptKind k);
+    static QString paymentName(int type);
+
     struct Totals
     {
         Money payments[ReceiptKinds][PaymentKinds];
@@ -25,6 +29,8 @@ struct Fptr10SimState
 
         Money receiptsSum(ReceiptKind r) const;
         QJsonObject toJson() const;
+        // As the journal's reports show them: counts and sums by kind names.
+        QJsonObject journalJson() const;
         static Totals fromJson(const QJsonObject &o);
     };
 

@@ -8,26 +8,6 @@
 
 #include <algorithm>
 
-namespace {
-
-QString kindName(Fptr10SimState::ReceiptKind k)
-{
-    return k == Fptr10SimState::SellReturn ? QStringLiteral("sellReturn") : QStringLiteral("sell");
-}
-
-// A quantity without its trailing zeros: "1", "0.5".
-QString quantityText(Quantity q)
-{
-    QString s = q.toString();
-    while (s.endsWith(QLatin1Char('0')))
-        s.chop(1);
-    if (s.endsWith(QLatin1Char('.')))
-        s.chop(1);
-    return s;
-}
-
-} // namespace
-
 SimRegister::SimRegister(const Clock &clock, const QString &folder, const char *journalFile,
                          const char *stateFile)
     : m_clock(clock), m_folder(folder), m_stateFile(stateFile),
@@ -37,22 +17,6 @@ SimRegister::SimRegister(const Clock &clock, const QString &folder, const char *
         const QJsonDocument doc = QJsonDocument::fromJson(*data);
         if (doc.isObject())
             m_state = State::fromJson(doc.object());
-    }
-}
-
-QString SimRegister::paymentName(int type)
-{
-    switch (type) {
-    case State::Cash:
-        return QStringLiteral("cash");
-    case State::Electronically:
-        return QStringLiteral("electronically");
-    case State::Prepaid:
-        return QStringLiteral("prepaid");
-    case State::Credit:
-        return QStringLiteral("credit");
-    default:
-        return QStringLiteral("other");
     }
 }
 
@@ -129,7 +93,7 @@ QJsonObject SimRegister::receiptJson(const Receipt &r) const
         QJsonObject o{
             {QStringLiteral("name"), l.name},
             {QStringLiteral("price"), l.price.toString()},
-            {QStringLiteral("quantity"), quantityText(l.quantity)},
+            {QStringLiteral("quantity"), SimJournal::quantityText(l.quantity)},
             {QStringLiteral("amount"), l.amount.toString()},
             {QStringLiteral("department"), l.department},
             {QStringLiteral("tax"), l.tax},
@@ -146,9 +110,9 @@ QJsonObject SimRegister::receiptJson(const Receipt &r) const
     }
     QJsonArray payments;
     for (const Payment &p : r.payments)
-        payments.append(QJsonObject{{QStringLiteral("type"), paymentName(p.type)},
+        payments.append(QJsonObject{{QStringLiteral("type"), State::paymentName(p.type)},
                                     {QStringLiteral("sum"), p.sum.toString()}});
-    QJsonObject doc = document(kindName(r.kind), r.operatorName);
+    QJsonObject doc = document(State::kindName(r.kind), r.operatorName);
     doc.insert(QStringLiteral("electronically"), false);
     if (!r.taxation.isEmpty())
         doc.insert(QStringLiteral("taxation"), r.taxation);
@@ -180,7 +144,7 @@ void SimRegister::cancel(const Receipt &r)
 {
     QJsonObject doc = receiptJson(r);
     doc.insert(QStringLiteral("kind"), QStringLiteral("cancelledReceipt"));
-    doc.insert(QStringLiteral("receiptType"), kindName(r.kind));
+    doc.insert(QStringLiteral("receiptType"), State::kindName(r.kind));
     write(doc);
 }
 
@@ -204,22 +168,10 @@ void SimRegister::cashOut(Money sum, const QString &operatorName)
     saveState();
 }
 
-QJsonObject SimRegister::totalsJson(const State::Totals &t) const
-{
-    QJsonObject out;
-    for (int r = 0; r < State::ReceiptKinds; ++r) {
-        QJsonObject kind{{QStringLiteral("count"), t.receipts[r]}};
-        for (int p = 0; p < State::PaymentKinds; ++p)
-            kind.insert(paymentName(p), t.payments[r][p].toString());
-        out.insert(kindName(State::ReceiptKind(r)), kind);
-    }
-    return out;
-}
-
 QJsonObject SimRegister::reportJson(const QString &kind, const QString &operatorName) const
 {
     QJsonObject doc = document(kind, operatorName);
-    doc.insert(QStringLiteral("totals"), totalsJson(m_state.shift));
+    doc.insert(QStringLiteral("totals"), m_state.shift.journalJson());
     doc.insert(QStringLiteral("cashIn"), m_state.cashIn.toString());
     doc.insert(QStringLiteral("cashOut"), m_state.cashOut.toString());
     doc.insert(QStringLiteral("drawer"), m_state.drawer.toString());

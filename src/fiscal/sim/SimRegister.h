@@ -108,11 +108,9 @@ public:
     void startPrinting(int ms) { m_printer.print(ms); }
     bool printing() const { return m_printer.busy(); }
 
-    static QString paymentName(int type);
 
 private:
     QJsonObject receiptJson(const Receipt &r) const;
-    QJsonObject totalsJson(const State::Totals &t) const;
     QJsonObject reportJson(const QString &kind, const QString &operatorName) const;
     QString fiscalSign(int documentNumber, Money sum) const;
     void saveState() const;
