@@ -414,12 +414,11 @@ TEST(Fptr10Sim, MarkingCodesAreComparedWhole)
     EXPECT_EQ(r.sim->settings().markResultFor(Code), Fptr10SimSettings::MarkResult::Valid);
     EXPECT_EQ(r.validate(Code, 2), 0);
     const auto sale = [&r](const QString &code) {
-        r.sim->setParam(
-            LIBFPTR_PARAM_JSON_DATA,
-            task(item("150.5", "1", "150.5",
-                      QStringLiteral(", \"imcParams\": {\"imc\": \"%1\"}")
-                          .arg(QString::fromLatin1(code.toLatin1().toBase64()))),
-                 QStringLiteral("{\"type\": \"0\", \"sum\": 150.5}")));
+        r.sim->setParam(LIBFPTR_PARAM_JSON_DATA,
+                        task(item("150.5", "1", "150.5",
+                                  QStringLiteral(", \"imcParams\": {\"imc\": \"%1\"}")
+                                      .arg(QString::fromLatin1(code.toLatin1().toBase64()))),
+                             QStringLiteral("{\"type\": \"0\", \"sum\": 150.5}")));
         return r.sim->processJson();
     };
     EXPECT_EQ(sale(other), int(LIBFPTR_ERROR_MARKING_CODE_NOT_CHECKED));

@@ -4,6 +4,7 @@
 #include "fiscal/components/ComponentError.h"
 #include "fiscal/components/ComponentFactory.h"
 #include "fiscal/sim/SimFiles.h"
+#include "fiscal/sim/SimRegistration.h"
 
 #include <QRegularExpression>
 
@@ -199,9 +200,7 @@ DrvFRSim::DrvFRSim(const Clock &clock, const QString &folder, PropertiesEditor e
 void DrvFRSim::registerIn(ComponentFactory &factory, const Clock &clock, const QString &folder,
                           PropertiesEditor editor)
 {
-    factory.registerComponent(progId(), [&clock, folder, editor]() -> std::unique_ptr<Component> {
-        return std::make_unique<DrvFRSim>(clock, folder, editor);
-    });
+    registerSimulator<DrvFRSim>(factory, clock, folder, std::move(editor));
 }
 
 QString DrvFRSim::describe(int code)

@@ -4,6 +4,7 @@
 #include "fiscal/components/ComponentError.h"
 #include "fiscal/components/ComponentFactory.h"
 #include "fiscal/sim/SimFiles.h"
+#include "fiscal/sim/SimRegistration.h"
 
 using State = SimRegister::State;
 
@@ -39,9 +40,7 @@ Fprn45Sim::Fprn45Sim(const Clock &clock, const QString &folder, PropertiesEditor
 void Fprn45Sim::registerIn(ComponentFactory &factory, const Clock &clock, const QString &folder,
                            PropertiesEditor editor)
 {
-    factory.registerComponent(progId(), [&clock, folder, editor]() -> std::unique_ptr<Component> {
-        return std::make_unique<Fprn45Sim>(clock, folder, editor);
-    });
+    registerSimulator<Fprn45Sim>(factory, clock, folder, std::move(editor));
 }
 
 QString Fprn45Sim::describe(int code)

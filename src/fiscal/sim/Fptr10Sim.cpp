@@ -6,6 +6,7 @@
 #include "fiscal/components/ComponentFactory.h"
 #include "fiscal/components/Fptr10Constants.h"
 #include "fiscal/sim/SimFiles.h"
+#include "fiscal/sim/SimRegistration.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -201,9 +202,7 @@ Fptr10Sim::Fptr10Sim(const Clock &clock, const QString &folder, PropertiesEditor
 void Fptr10Sim::registerIn(ComponentFactory &factory, const Clock &clock, const QString &folder,
                            PropertiesEditor editor)
 {
-    factory.registerComponent(progId(), [&clock, folder, editor]() -> std::unique_ptr<Component> {
-        return std::make_unique<Fptr10Sim>(clock, folder, editor);
-    });
+    registerSimulator<Fptr10Sim>(factory, clock, folder, std::move(editor));
 }
 
 QString Fptr10Sim::describe(int code)
@@ -1098,9 +1097,8 @@ QJsonObject Fptr10Sim::receiptJson(const Receipt &r) const
 
 void Fptr10Sim::fiscalise(Receipt r)
 {
-    const Money change = m_state.book(r, m_clock.now(), [this](int number, Money sum) {
-        return fiscalSign(number, sum);
-    });
+    const Money change = m_state.book(
+        r, m_clock.now(), [this](int number, Money sum) { return fiscalSign(number, sum); });
     const State::LastReceipt &last = m_state.lastReceipt;
 
     bool printed = true;

@@ -92,8 +92,8 @@ struct Fptr10SimState
         for (const auto &l : r.lines)
             (r.kind == Sell ? departmentSells : departmentReturns)[l.department] += l.amount;
         hasLastReceipt = true;
-        lastReceipt = {documentNumber, receiptNumber, sign(documentNumber, total), total, r.kind,
-                       time};
+        lastReceipt = {documentNumber, receiptNumber, sign(documentNumber, total),
+                       total,          r.kind,        time};
         return change;
     }
 };

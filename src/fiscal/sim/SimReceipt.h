@@ -26,8 +26,14 @@ template <class Line> struct SimReceipt
         return sum;
     }
 
-    Money paid() const { return paidWhere([](int) { return true; }); }
-    Money paidBy(int type) const { return paidWhere([type](int t) { return t == type; }); }
+    Money paid() const
+    {
+        return paidWhere([](int) { return true; });
+    }
+    Money paidBy(int type) const
+    {
+        return paidWhere([type](int t) { return t == type; });
+    }
 
 private:
     template <class Pred> Money paidWhere(Pred pred) const

@@ -126,9 +126,8 @@ QJsonObject SimRegister::receiptJson(const Receipt &r) const
 
 void SimRegister::fiscalise(const Receipt &r)
 {
-    const Money change = m_state.book(r, m_clock.now(), [this](int number, Money sum) {
-        return fiscalSign(number, sum);
-    });
+    const Money change = m_state.book(
+        r, m_clock.now(), [this](int number, Money sum) { return fiscalSign(number, sum); });
     const State::LastReceipt &last = m_state.lastReceipt;
 
     QJsonObject doc = receiptJson(r);

@@ -108,7 +108,6 @@ public:
     void startPrinting(int ms) { m_printer.print(ms); }
     bool printing() const { return m_printer.busy(); }
 
-
 private:
     QJsonObject receiptJson(const Receipt &r) const;
     QJsonObject reportJson(const QString &kind, const QString &operatorName) const;
