@@ -191,6 +191,9 @@ void LoginSequence::connectRegister()
     const KKMSettings settings = SettingsValues::kkm(m_setup.settings());
     const TUsers &users = m_setup.users();
     const QString operatorText = users.userFunction() + QStringLiteral(": ") + users.userName();
+    // The previous login's driver lets its port go first: a register port
+    // opens once, and its component cannot share it with the new one.
+    m_ctx.setKkm(nullptr);
     std::unique_ptr<TKPObject> kkm;
     try {
         kkm = m_ctx.kkmFactory().connect(settings, operatorText);

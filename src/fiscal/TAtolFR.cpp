@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QHash>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -319,6 +320,8 @@ bool TAtolFR::ControlPaperIsPresent()
 
 bool TAtolFR::CancelCheck()
 {
+    // CheckState holds what the last GetStatus read.
+    m_fprn->GetStatus();
     if (m_fprn->CheckState() != 0)
         m_fprn->CancelCheck();
     return true;
@@ -459,7 +462,7 @@ void TAtolFR::WaitKKM()
             QCoreApplication::processEvents();
         waited += WaitPollMs;
         m_fprn->GetStatus();
-        if (m_fprn->AdvancedMode() != 0 && waited > m_timeout)
+        if (m_fprn->AdvancedMode() != 0 && waited > std::max(m_timeout, MinWaitMs))
             throw ECashError(ECashError::noAnswer());
     }
 }

@@ -15,6 +15,10 @@ class TAtolFR : public TKPObject
 public:
     // WaitKKM polls the register this often.
     static constexpr int WaitPollMs = 100;
+    // WaitKKM never gives up before this: a register prints a receipt in
+    // a second or two, and a time-out shorter than that (the settings' 50
+    // ms) reported receipts that did print as unanswered.
+    static constexpr int MinWaitMs = 15000;
     // The width PrintString right-aligns to.
     static constexpr int RightAlignWidth = 32;
 

@@ -20,7 +20,22 @@ TAtolFR_V10::TAtolFR_V10(int password, const KKMEnvironment &env, const QString 
         throw ECashError(ECashError::driverNotCreated());
 }
 
-TAtolFR_V10::~TAtolFR_V10() = default;
+TAtolFR_V10::~TAtolFR_V10()
+{
+    try {
+        DriverDisconnect();
+    } catch (const std::exception &) {
+        // A link lost already: the component lets the port go with itself.
+    }
+}
+
+bool TAtolFR_V10::DriverDisconnect()
+{
+    if (m_fptr && m_fptr->isOpened())
+        m_fptr->close();
+    m_connected = false;
+    return true;
+}
 
 int TAtolFR_V10::k(const char *name) const
 {

@@ -27,7 +27,8 @@ public:
 
     bool DriverConnect(const QString &port, int baudRate, const QString &operatorText,
                        int timeout) override;
-    bool DriverDisconnect() override { return true; }
+    // Closes the port, so that the next login (or another program) can open it.
+    bool DriverDisconnect() override;
     int GetStatus() override;
     QString GetStatusStr() override { return QString(); }
     int ErrorCode() override;

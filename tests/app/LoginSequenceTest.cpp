@@ -7,6 +7,7 @@
 #include "data/TmdData.h"
 #include "data/WorkLog.h"
 #include "fiscal/TKPObject.h"
+#include "fiscal/sim/SimPort.h"
 #include "settings/TUsers.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
@@ -273,6 +274,37 @@ TEST_F(LoginSequenceTest, RegisterOfTheChosenKindConnectsAtEveryLogin)
     EXPECT_TRUE(m_ctx->log().text().contains(QStringLiteral("]:ККМ подключена (тип ККМ - 3)\r")));
     EXPECT_EQ(m_main->activePage(), TfrmMain::pgCheck);
     EXPECT_TRUE(m_prompt.texts().isEmpty()) << m_prompt.texts().join(u'|').toStdString();
+}
+
+// Every register kind (0 none, 1 Shtrih-M, 2 Atol v8, 3 and 4 Atol v10): a
+// logout lets the port go and the next login connects a new driver; a login
+// over a driver still connected releases it before the new one opens the port.
+TEST_F(LoginSequenceTest, RegisterOfEveryKindConnectsAgainAfterLogout)
+{
+    start();
+    for (int kind = 0; kind <= 4; ++kind) {
+        SCOPED_TRACE(kind);
+        m_ctx->data().params().write(QStringLiteral("Devices_KASSA1"), QStringLiteral("Вид ККМ"),
+                                     QString::number(kind));
+        const QString connected = QStringLiteral("]:ККМ подключена (тип ККМ - %1)\r").arg(kind);
+        for (int login = 0; login < 2; ++login) {
+            typeAndEnter(QStringLiteral("1111"));
+            ASSERT_NE(m_ctx->kkm(), nullptr);
+            EXPECT_TRUE(m_ctx->kkm()->Connected());
+            EXPECT_EQ(SimPort::inUse(QStringLiteral("COM1")), kind != 0);
+            logout();
+        }
+        // A login over a driver still connected releases it before the new one opens the port.
+        typeAndEnter(QStringLiteral("1111"));
+        EXPECT_EQ(m_login->login(QStringLiteral("1111")), LoginSequence::Result::LoggedIn);
+        ASSERT_NE(m_ctx->kkm(), nullptr);
+        EXPECT_TRUE(m_ctx->kkm()->Connected());
+        EXPECT_EQ(m_ctx->log().text().count(connected), 4);
+        EXPECT_TRUE(m_prompt.texts().isEmpty()) << m_prompt.texts().join(u'|').toStdString();
+        logout();
+    }
+    m_ctx->setKkm(nullptr);
+    EXPECT_FALSE(SimPort::inUse(QStringLiteral("COM1")));
 }
 
 TEST_F(LoginSequenceTest, RegisterThatCannotBeMadeShowsTheMessageAndTheLoginGoesOn)

@@ -59,6 +59,7 @@ TEST(Fprn45Sim, RefusesWhatARegisterRefuses)
     sim.setTypeClose(0);
     EXPECT_EQ(sim.CloseCheck(), IFprnM45::ReceiptClosed);
     ASSERT_EQ(s.line(10), 0);
+    ASSERT_EQ(sim.GetStatus(), 0);
     EXPECT_EQ(sim.CheckState(), IFprnM45::CheckSale);
     EXPECT_EQ(s.line(10, 1, 1, false), IFprnM45::ReceiptOpened); // a return in a sale
     EXPECT_EQ(s.mode(2), IFprnM45::ReceiptOpened);
@@ -72,7 +73,13 @@ TEST(Fprn45Sim, RefusesWhatARegisterRefuses)
     sim.setSumm(9.99);
     EXPECT_EQ(sim.Delivery(), IFprnM45::NotEnoughPayment);
     ASSERT_EQ(sim.CloseCheck(), 0);
+    // As the component: the status properties keep what the last GetStatus
+    // read (a receipt open, the printer idle) until GetStatus is called again.
+    EXPECT_EQ(sim.CheckState(), IFprnM45::CheckSale);
+    EXPECT_EQ(sim.AdvancedMode(), 0);
+    ASSERT_EQ(sim.GetStatus(), 0);
     EXPECT_EQ(sim.CheckState(), IFprnM45::CheckClosed);
+    EXPECT_NE(sim.AdvancedMode(), 0); // the receipt is printing
 
     sim.setSumm(20);
     EXPECT_EQ(sim.CashOutcome(), IFprnM45::NotEnoughCash); // 10.00 in the drawer

@@ -403,6 +403,28 @@ TEST(Fptr10Sim, JsonSaleAnswersWithItsFiscalParams)
     EXPECT_EQ(r.sim->processJson(), int(LIBFPTR_ERROR_MARKING_CODE_NOT_CHECKED));
 }
 
+// Two packs whose codes share the GTIN and serial (the first 31 characters)
+// are two packs: the register compares the whole code.
+TEST(Fptr10Sim, MarkingCodesAreComparedWhole)
+{
+    SimRig r;
+    const QString other = Code.left(31) + QStringLiteral("91FF0692") + Code.mid(39);
+    ASSERT_NE(other, Code);
+    r.sim->settings().setMarkResult(other, Fptr10SimSettings::MarkResult::Invalid);
+    EXPECT_EQ(r.sim->settings().markResultFor(Code), Fptr10SimSettings::MarkResult::Valid);
+    EXPECT_EQ(r.validate(Code, 2), 0);
+    const auto sale = [&r](const QString &code) {
+        r.sim->setParam(LIBFPTR_PARAM_JSON_DATA,
+                        task(item("150.5", "1", "150.5",
+                                  QStringLiteral(", \"imcParams\": {\"imc\": \"%1\"}")
+                                      .arg(QString::fromLatin1(code.toLatin1().toBase64()))),
+                             QStringLiteral("{\"type\": \"0\", \"sum\": 150.5}")));
+        return r.sim->processJson();
+    };
+    EXPECT_EQ(sale(other), int(LIBFPTR_ERROR_MARKING_CODE_NOT_CHECKED));
+    EXPECT_EQ(sale(Code), 0);
+}
+
 TEST(Fptr10Sim, MarkingValidationStages)
 {
     SimRig r;

@@ -99,7 +99,11 @@ template <class Sim, class Driver> struct SimRig
         file.write(settings.toText().toUtf8());
     }
 
-    QList<QJsonObject> journal() const { return sim->journal().readAll(); }
+    // Read from the folder: the simulator that wrote it may be gone already.
+    QList<QJsonObject> journal() const
+    {
+        return SimJournal(dir.path(), QString::fromLatin1(Sim::JournalFileName)).readAll();
+    }
 
     QList<QJsonObject> documents(const QString &kind) const
     {

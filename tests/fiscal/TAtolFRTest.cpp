@@ -338,18 +338,28 @@ TEST(TAtolFR, WaitKKMWaitsForThePrinterUpToTheTimeout)
         EXPECT_EQ(r.kinds(), QStringList{QStringLiteral("xReport")});
     }
     {
-        // The settings' default: a short print is waited out with one poll.
+        // The settings' default time-out (50 ms) against a printer that takes
+        // a receipt's time: the receipt is waited out, not reported unanswered.
         Atol8Rig r;
         auto d = r.connected();
         r.t.delay.waits.clear();
-        d->SectionOtchet();
-        EXPECT_EQ(r.t.delay.waits, QList<int>{100});
+        EXPECT_EQ(d->PrintCheck(withTotals(twoLines())), 34000);
+        EXPECT_EQ(r.t.delay.total(), SimPrinter::DefaultPrintMs);
+        EXPECT_EQ(r.documents(QStringLiteral("sell")).size(), 1);
     }
+    const struct
     {
+        int timeout;
+        int polls; // before giving up
+    } stuck[] = {
+        {500, TAtolFR::MinWaitMs / 100 + 1}, // a short time-out still covers a print
+        {20000, 201},                        // a longer one is kept
+    };
+    for (const auto &c : stuck) {
         Atol8Rig r;
         r.setup = [](Fprn45Sim &s) { s.settings().printerStuck = true; };
         auto d = r.make();
-        ASSERT_TRUE(d->DriverConnect(QStringLiteral("COM1"), 115200, Operator, 500));
+        ASSERT_TRUE(d->DriverConnect(QStringLiteral("COM1"), 115200, Operator, c.timeout));
         r.t.delay.waits.clear();
         try {
             d->XOtchet();
@@ -357,8 +367,7 @@ TEST(TAtolFR, WaitKKMWaitsForThePrinterUpToTheTimeout)
         } catch (const ECashError &e) {
             EXPECT_EQ(e.message(), QStringLiteral("Ответ от кассы не получен."));
         }
-        // Raised once the time waited passed the timeout.
-        EXPECT_EQ(r.t.delay.waits, QList<int>(6, 100));
+        EXPECT_EQ(r.t.delay.waits, QList<int>(c.polls, 100)) << c.timeout;
         // A receipt that the register keeps printing ends the same way.
         EXPECT_THROW(d->PrintCheck(withTotals(twoLines())), ECashError);
         EXPECT_EQ(r.documents(QStringLiteral("sell")).size(), 1);

@@ -276,6 +276,8 @@ TEST(TAtol_FFD_1_2, ShellMakesTheVersion10Drivers)
     settings.kind = 3;
     auto v9 = shell.connect(settings, QStringLiteral("Кассир"));
     EXPECT_NE(dynamic_cast<TAtolFRV9 *>(v9.get()), nullptr);
+    // One register on the port: the first driver lets it go before the next opens it.
+    v9.reset();
     settings.kind = 4;
     settings.taxSystem = 1;
     auto ffd = shell.connect(settings, QStringLiteral("Кассир"));
@@ -479,6 +481,8 @@ TEST(TAtol_FFD_1_2, NamesParamsAndPrinting)
 {
     AtolRig r;
     auto d = r.connected<TAtol_FFD_1_2>();
+    // The statuses below are the register's, not a printer still busy.
+    r.sim->settings().printMs = 0;
     const struct
     {
         int model;

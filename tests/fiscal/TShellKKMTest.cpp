@@ -115,6 +115,8 @@ TEST(TShellKKM, ShtrihAndAtol8KindsConnectToTheirRegisters)
     auto shtrih = shell.connect(settings, QStringLiteral("Кассир"));
     ASSERT_NE(shtrih, nullptr);
     EXPECT_NE(dynamic_cast<TShtrihFR *>(shtrih.get()), nullptr);
+    // Both simulators answer on COM1: the first lets the port go.
+    shtrih.reset();
     settings.kind = 2;
     settings.cashierPassword = QStringLiteral("29");
     auto atol = shell.connect(settings, QStringLiteral("Кассир"));

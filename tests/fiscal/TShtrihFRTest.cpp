@@ -318,8 +318,10 @@ TEST(TShtrihFR, ExtrasArePrintedInsideTheReceiptAndTheDriverWaits)
     EXPECT_EQ(doc.value("texts").toArray(),
               (QJsonArray{QStringLiteral("num_doc=7").leftJustified(32),
                           QStringLiteral("rec_ps=").leftJustified(32)}));
-    // The timeout, then the print (80 ms) waited out, then the timeout again.
-    EXPECT_EQ(r.t.delay.waits, (QList<int>{50, 150, 50}));
+    // The timeout, then the print (1.5 s) waited out in polls, then the timeout again.
+    QList<int> waits{50};
+    waits << QList<int>(SimPrinter::DefaultPrintMs / 150, 150) << 50;
+    EXPECT_EQ(r.t.delay.waits, waits);
 }
 
 TEST(TShtrihFR, FailedSaleStepsCancelTheReceipt)

@@ -3,11 +3,10 @@
 #include "common/Clock.h"
 #include "fiscal/components/ComponentError.h"
 #include "fiscal/components/ComponentFactory.h"
+#include "fiscal/sim/SimFiles.h"
+#include "fiscal/sim/SimRegistration.h"
 
-#include <QDir>
-#include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 using State = SimRegister::State;
 
@@ -89,12 +88,9 @@ std::optional<int> positiveInt(const QString &text)
 
 DrvFRSim::DrvFRSim(const Clock &clock, const QString &folder, PropertiesEditor editor)
     : m_clock(clock), m_folder(folder), m_editor(std::move(editor)),
-      m_register(clock, folder, QString::fromLatin1(JournalFileName),
-                 QString::fromLatin1(StateFileName))
+      m_settings(SimFiles::loadSettings<DrvFRSimSettings>(folder)),
+      m_register(clock, folder, JournalFileName, StateFileName)
 {
-    QFile settings(QDir(folder).filePath(QString::fromLatin1(DrvFRSimSettings::FileName)));
-    if (settings.open(QIODevice::ReadOnly))
-        m_settings = DrvFRSimSettings::fromText(QString::fromUtf8(settings.readAll()));
     if (m_settings.openDocumentAtStart)
         m_receipt = SimRegister::Receipt();
 
@@ -144,6 +140,7 @@ DrvFRSim::DrvFRSim(const Clock &clock, const QString &folder, PropertiesEditor e
     method(QStringLiteral("Connect"), false, [this] { return connect(); });
     method(QStringLiteral("Disconnect"), false, [this] {
         m_connected = false;
+        m_port.close();
         return int(Ok);
     });
     method(QStringLiteral("ShowProperties"), false, [this] { return showProperties(); });
@@ -203,9 +200,7 @@ DrvFRSim::DrvFRSim(const Clock &clock, const QString &folder, PropertiesEditor e
 void DrvFRSim::registerIn(ComponentFactory &factory, const Clock &clock, const QString &folder,
                           PropertiesEditor editor)
 {
-    factory.registerComponent(progId(), [&clock, folder, editor]() -> std::unique_ptr<Component> {
-        return std::make_unique<DrvFRSim>(clock, folder, editor);
-    });
+    registerSimulator<DrvFRSim>(factory, clock, folder, std::move(editor));
 }
 
 QString DrvFRSim::describe(int code)
@@ -458,15 +453,6 @@ int DrvFRSim::check(bool administrator, std::initializer_list<int> modes)
     return WrongMode;
 }
 
-void DrvFRSim::saveSettings() const
-{
-    QSaveFile file(QDir(m_folder).filePath(QString::fromLatin1(DrvFRSimSettings::FileName)));
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(m_settings.toText().toUtf8());
-        file.commit();
-    }
-}
-
 // Methods
 
 int DrvFRSim::connect()
@@ -485,6 +471,9 @@ int DrvFRSim::connect()
     if (intValue(QStringLiteral("ComNumber")) != m_settings.comNumber ||
         intValue(QStringLiteral("BaudRate")) != m_settings.baudRateIndex)
         return NoConnection;
+    // Another component (or another program) has the port.
+    if (!m_port.open(QStringLiteral("COM%1").arg(m_settings.comNumber)))
+        return PortUnavailable;
     m_connected = true;
     return Ok;
 }
@@ -497,7 +486,7 @@ int DrvFRSim::showProperties()
     if (!m_editor(edited, 0))
         return CancelledByUser;
     m_settings = edited;
-    saveSettings();
+    SimFiles::saveSettings(m_folder, m_settings);
     return Ok;
 }
 
@@ -707,18 +696,8 @@ int DrvFRSim::closeReceipt(bool fiscalDrive)
     }
     if (m_settings.noPaper)
         return NoPaper;
-    switch (m_register.checkPayments(r)) {
-    case SimRegister::Refusal::EmptyReceipt:
-        return EmptyReceipt;
-    case SimRegister::Refusal::NotEnoughPayment:
-        return NotEnoughPayment;
-    case SimRegister::Refusal::CashlessOverpayment:
-        return CashlessOverpayment;
-    case SimRegister::Refusal::NotEnoughCash:
-        return NotEnoughCash;
-    case SimRegister::Refusal::None:
-        break;
-    }
+    if (const int code = SimRegister::refusalCode<DrvFRSim>(m_register.checkPayments(r)))
+        return code;
     m_receipt.reset();
     m_register.fiscalise(r);
     printed();

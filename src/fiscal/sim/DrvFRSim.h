@@ -3,6 +3,7 @@
 #include "common/Decimal.h"
 #include "fiscal/components/IDrvFR.h"
 #include "fiscal/sim/DrvFRSimSettings.h"
+#include "fiscal/sim/SimPort.h"
 #include "fiscal/sim/SimRegister.h"
 
 #include <QHash>
@@ -121,7 +122,6 @@ private:
     // A command that needs an operator's (or the administrator's) password
     // and the register in one of the modes.
     int check(bool administrator, std::initializer_list<int> modes);
-    void saveSettings() const;
 
     int connect();
     int status(bool full);
@@ -150,6 +150,7 @@ private:
     QHash<QString, Method> m_methods;
 
     bool m_connected = false;
+    SimPort m_port;
     std::optional<SimRegister::Receipt> m_receipt;
     enum class Slip { None, Ready, Printing };
     Slip m_slip = Slip::None;

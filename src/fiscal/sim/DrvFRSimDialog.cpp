@@ -1,58 +1,21 @@
 #include "DrvFRSimDialog.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QSpinBox>
-#include <QVBoxLayout>
 
 namespace {
 
 using PortFailure = DrvFRSimSettings::PortFailure;
 using Lock = DrvFRSimSettings::Lock;
 
-QLineEdit *edit(const QString &text, const char *name)
-{
-    auto *e = new QLineEdit(text);
-    e->setObjectName(QLatin1String(name));
-    return e;
-}
-
-QCheckBox *check(const QString &caption, bool checked, const char *name)
-{
-    auto *c = new QCheckBox(caption);
-    c->setObjectName(QLatin1String(name));
-    c->setChecked(checked);
-    return c;
-}
-
-QSpinBox *spin(int min, int max, int value, const char *name)
-{
-    auto *s = new QSpinBox;
-    s->setObjectName(QLatin1String(name));
-    s->setRange(min, max);
-    s->setValue(value);
-    return s;
-}
-
-QComboBox *combo(const QStringList &items, int current, const char *name)
-{
-    auto *c = new QComboBox;
-    c->setObjectName(QLatin1String(name));
-    c->addItems(items);
-    c->setCurrentIndex(current);
-    return c;
-}
-
 } // namespace
 
 DrvFRSimDialog::DrvFRSimDialog(const DrvFRSimSettings &settings, QWidget *parent)
-    : QDialog(parent), m_settings(settings)
+    : SimDialog(parent), m_settings(settings)
 {
     setWindowTitle(QStringLiteral("Симулятор ККМ Штрих-М: настройки"));
 
@@ -71,15 +34,11 @@ DrvFRSimDialog::DrvFRSimDialog(const DrvFRSimSettings &settings, QWidget *parent
     deviceForm->addRow(QStringLiteral("Скорость"), cmbBaudRate);
 
     cbNoPaper = check(QStringLiteral("Нет бумаги"), settings.noPaper, "cbNoPaper");
-    cmbPortFailure =
-        combo({QStringLiteral("Открывается"), QStringLiteral("Не открывается (код ошибки)"),
-               QStringLiteral("Не открывается (исключение)")},
-              int(settings.portFailure), "cmbPortFailure");
+    cmbPortFailure = portFailureCombo(int(settings.portFailure));
     cmbLock = combo({QStringLiteral("Работает"), QStringLiteral("Заблокирована (режим 5)"),
                      QStringLiteral("Ждет подтверждения даты (режим 6)")},
                     int(settings.lock), "cmbLock");
-    seBusyMs = spin(0, 600000, settings.busyMs, "seBusyMs");
-    seBusyMs->setSuffix(QStringLiteral(" мс"));
+    seBusyMs = printTimeSpin(settings.busyMs);
     cbPrinterStuck =
         check(QStringLiteral("Печать не завершается"), settings.printerStuck, "cbPrinterStuck");
     cbOpenDocument = check(QStringLiteral("В ККМ остался открытый чек"),
@@ -97,16 +56,7 @@ DrvFRSimDialog::DrvFRSimDialog(const DrvFRSimSettings &settings, QWidget *parent
     failuresForm->addRow(QStringLiteral("Документов с обрывом бумаги"), sePaperOut);
     failuresForm->addRow(QStringLiteral("Документов с подкладным документом"), seSlips);
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
-    auto *layout = new QVBoxLayout(this);
-    auto *top = new QHBoxLayout;
-    top->addWidget(device);
-    top->addWidget(failures);
-    layout->addLayout(top);
-    layout->addWidget(buttons);
+    layOut(device, failures);
 }
 
 DrvFRSimSettings DrvFRSimDialog::settings() const
@@ -129,12 +79,5 @@ DrvFRSimSettings DrvFRSimDialog::settings() const
 
 DrvFRSim::PropertiesEditor DrvFRSimDialog::editor()
 {
-    return [](DrvFRSimSettings &settings, quintptr parent) {
-        QWidget *owner = parent ? QWidget::find(WId(parent)) : QApplication::activeWindow();
-        DrvFRSimDialog dialog(settings, owner);
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-        settings = dialog.settings();
-        return true;
-    };
+    return editorOf<DrvFRSimDialog, DrvFRSimSettings>();
 }

@@ -3,7 +3,7 @@
 #include "fiscal/sim/DrvFRSim.h"
 #include "fiscal/sim/DrvFRSimSettings.h"
 
-#include <QDialog>
+#include "fiscal/sim/SimDialog.h"
 
 class QCheckBox;
 class QComboBox;
@@ -13,7 +13,7 @@ class QSpinBox;
 // The Shtrih-M simulator's own settings window (what the component's
 // ShowProperties opens): the register it pretends to be, the port and speed
 // it answers on and the failures switched on.
-class DrvFRSimDialog : public QDialog
+class DrvFRSimDialog : public SimDialog
 {
     Q_OBJECT
 

@@ -5,30 +5,7 @@
 
 namespace {
 
-using PortFailure = DrvFRSimSettings::PortFailure;
 using Lock = DrvFRSimSettings::Lock;
-
-QString portFailureName(PortFailure f)
-{
-    switch (f) {
-    case PortFailure::Refuse:
-        return QStringLiteral("refuse");
-    case PortFailure::Raise:
-        return QStringLiteral("raise");
-    case PortFailure::None:
-        break;
-    }
-    return QStringLiteral("none");
-}
-
-PortFailure portFailureFromName(const QString &name)
-{
-    if (name == QLatin1String("refuse"))
-        return PortFailure::Refuse;
-    if (name == QLatin1String("raise"))
-        return PortFailure::Raise;
-    return PortFailure::None;
-}
 
 QString lockName(Lock l)
 {
@@ -67,7 +44,7 @@ QString DrvFRSimSettings::toText() const
         {QStringLiteral("failures"),
          QJsonObject{
              {QStringLiteral("noPaper"), noPaper},
-             {QStringLiteral("portFailure"), portFailureName(portFailure)},
+             {QStringLiteral("portFailure"), simPortFailureName(portFailure)},
              {QStringLiteral("lock"), lockName(lock)},
              {QStringLiteral("busyMs"), busyMs},
              {QStringLiteral("printerStuck"), printerStuck},
@@ -95,7 +72,7 @@ DrvFRSimSettings DrvFRSimSettings::fromText(const QString &text, bool *ok)
 
     const QJsonObject f = doc.object().value(QStringLiteral("failures")).toObject();
     s.noPaper = f.value(QStringLiteral("noPaper")).toBool(false);
-    s.portFailure = portFailureFromName(f.value(QStringLiteral("portFailure")).toString());
+    s.portFailure = simPortFailureFromName(f.value(QStringLiteral("portFailure")).toString());
     s.lock = lockFromName(f.value(QStringLiteral("lock")).toString());
     s.busyMs = qMax(0, f.value(QStringLiteral("busyMs")).toInt(s.busyMs));
     s.printerStuck = f.value(QStringLiteral("printerStuck")).toBool(false);

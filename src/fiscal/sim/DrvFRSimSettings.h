@@ -1,5 +1,8 @@
 #pragma once
 
+#include "fiscal/sim/SimPort.h"
+#include "fiscal/sim/SimPrinter.h"
+
 #include <QString>
 
 // How the Shtrih-M simulator behaves: the register it pretends to be, the
@@ -9,7 +12,7 @@
 struct DrvFRSimSettings
 {
     // How the port fails: a result code, or an exception.
-    enum class PortFailure { None, Refuse, Raise };
+    using PortFailure = SimPortFailure;
     // A state the register is found in that takes no commands.
     enum class Lock { None, Blocked, WaitingDate };
 
@@ -28,7 +31,7 @@ struct DrvFRSimSettings
     PortFailure portFailure = PortFailure::None;
     Lock lock = Lock::None;
     // How long the printer stays busy after each printed document.
-    int busyMs = 80;
+    int busyMs = SimPrinter::DefaultPrintMs;
     // The printer never finishes.
     bool printerStuck = false;
     // The register starts with a receipt left open.

@@ -3,10 +3,8 @@
 #include "common/Clock.h"
 #include "fiscal/components/ComponentError.h"
 #include "fiscal/components/ComponentFactory.h"
-
-#include <QDir>
-#include <QFile>
-#include <QSaveFile>
+#include "fiscal/sim/SimFiles.h"
+#include "fiscal/sim/SimRegistration.h"
 
 using State = SimRegister::State;
 
@@ -30,12 +28,9 @@ QString taxName(int number)
 
 Fprn45Sim::Fprn45Sim(const Clock &clock, const QString &folder, PropertiesEditor editor)
     : m_clock(clock), m_folder(folder), m_editor(std::move(editor)),
-      m_register(clock, folder, QString::fromLatin1(JournalFileName),
-                 QString::fromLatin1(StateFileName))
+      m_settings(SimFiles::loadSettings<Fprn45SimSettings>(folder)),
+      m_register(clock, folder, JournalFileName, StateFileName)
 {
-    QFile settings(QDir(folder).filePath(QString::fromLatin1(Fprn45SimSettings::FileName)));
-    if (settings.open(QIODevice::ReadOnly))
-        m_settings = Fprn45SimSettings::fromText(QString::fromUtf8(settings.readAll()));
     if (m_settings.openReceiptAtStart) {
         m_receipt = SimRegister::Receipt();
         m_registerMode = ModeRegistration;
@@ -45,9 +40,7 @@ Fprn45Sim::Fprn45Sim(const Clock &clock, const QString &folder, PropertiesEditor
 void Fprn45Sim::registerIn(ComponentFactory &factory, const Clock &clock, const QString &folder,
                            PropertiesEditor editor)
 {
-    factory.registerComponent(progId(), [&clock, folder, editor]() -> std::unique_ptr<Component> {
-        return std::make_unique<Fprn45Sim>(clock, folder, editor);
-    });
+    registerSimulator<Fprn45Sim>(factory, clock, folder, std::move(editor));
 }
 
 QString Fprn45Sim::describe(int code)
@@ -138,15 +131,6 @@ void Fprn45Sim::printed()
     m_register.startPrinting(m_settings.busyMs);
 }
 
-void Fprn45Sim::saveSettings() const
-{
-    QSaveFile file(QDir(m_folder).filePath(QString::fromLatin1(Fprn45SimSettings::FileName)));
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(m_settings.toText().toUtf8());
-        file.commit();
-    }
-}
-
 // Device
 
 int Fprn45Sim::ShowProperties()
@@ -158,7 +142,7 @@ int Fprn45Sim::ShowProperties()
         if (!m_editor(edited, m_applicationHandle))
             return int(CancelledByUser);
         m_settings = edited;
-        saveSettings();
+        SimFiles::saveSettings(m_folder, m_settings);
         return int(Ok);
     });
 }
@@ -178,6 +162,7 @@ void Fprn45Sim::setDeviceEnabled(bool enabled)
 {
     if (!enabled) {
         m_enabled = false;
+        m_port.close();
         result(Ok);
         return;
     }
@@ -200,6 +185,11 @@ void Fprn45Sim::setDeviceEnabled(bool enabled)
                                  .arg(describe(PortUnavailable)));
     case Fprn45SimSettings::PortFailure::None:
         break;
+    }
+    // Another component (or another program) has the port.
+    if (!m_port.open(QStringLiteral("COM%1").arg(m_settings.devicePorts.at(m_currentDevice)))) {
+        result(PortUnavailable);
+        return;
     }
     m_enabled = true;
     result(Ok);
@@ -244,19 +234,15 @@ int Fprn45Sim::GetStatus()
     return run(QStringLiteral("GetStatus"), true, [this] {
         m_mode = m_registerMode;
         m_advancedMode = busy() ? 5 : 0;
+        m_checkState = !m_receipt                             ? int(CheckClosed)
+                       : m_receipt->kind == State::SellReturn ? int(CheckReturn)
+                                                              : int(CheckSale);
         m_sessionOpened = m_register.shiftOpened();
         m_inn = m_settings.inn;
         m_checkPaper = !m_settings.noPaper;
         m_controlPaper = !m_settings.noPaper;
         return int(Ok);
     });
-}
-
-int Fprn45Sim::CheckState()
-{
-    if (!m_receipt)
-        return CheckClosed;
-    return m_receipt->kind == State::SellReturn ? CheckReturn : CheckSale;
 }
 
 int Fprn45Sim::GetRegister()
@@ -565,18 +551,8 @@ int Fprn45Sim::close(bool delivery)
     SimRegister::Receipt r = *m_receipt;
     const Money paid = delivery ? Money::fromDouble(m_summ) : r.total();
     r.payments = {SimRegister::Payment{m_typeClose, paid}};
-    switch (m_register.checkPayments(r)) {
-    case SimRegister::Refusal::EmptyReceipt:
-        return EmptyReceipt;
-    case SimRegister::Refusal::NotEnoughPayment:
-        return NotEnoughPayment;
-    case SimRegister::Refusal::CashlessOverpayment:
-        return CashlessOverpayment;
-    case SimRegister::Refusal::NotEnoughCash:
-        return NotEnoughCash;
-    case SimRegister::Refusal::None:
-        break;
-    }
+    if (const int code = SimRegister::refusalCode<Fprn45Sim>(m_register.checkPayments(r)))
+        return code;
     m_receipt.reset();
     m_register.fiscalise(r);
     printed();

@@ -3,6 +3,7 @@
 #include "common/Decimal.h"
 #include "fiscal/components/IFprnM45.h"
 #include "fiscal/sim/Fprn45SimSettings.h"
+#include "fiscal/sim/SimPort.h"
 #include "fiscal/sim/SimRegister.h"
 
 #include <QHash>
@@ -77,7 +78,7 @@ public:
 
     int GetStatus() override;
     int AdvancedMode() override { return m_advancedMode; }
-    int CheckState() override;
+    int CheckState() override { return m_checkState; }
     bool SessionOpened() override { return m_sessionOpened; }
     QString INN() override { return m_inn; }
     bool CheckPaperPresent() override { return m_checkPaper; }
@@ -150,7 +151,6 @@ private:
     int addLine(SimRegister::State::ReceiptKind kind);
     int close(bool delivery);
     int cash(bool income);
-    void saveSettings() const;
 
     const Clock &m_clock;
     QString m_folder;
@@ -162,10 +162,14 @@ private:
     quintptr m_applicationHandle = 0;
     int m_currentDevice = 0;
     bool m_enabled = false;
+    SimPort m_port;
     QString m_password;
     int m_mode = 0;
     int m_registerMode = ModeSelect;
+    // What GetStatus read last: like the component's, these properties keep
+    // their values until the next GetStatus.
     int m_advancedMode = 0;
+    int m_checkState = CheckClosed;
     bool m_sessionOpened = false;
     QString m_inn;
     bool m_checkPaper = true;

@@ -1,35 +1,16 @@
 #include "Fprn45SimDialog.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSpinBox>
-#include <QVBoxLayout>
 
 namespace {
 
 using PortFailure = Fprn45SimSettings::PortFailure;
-
-QLineEdit *edit(const QString &text, const char *name)
-{
-    auto *e = new QLineEdit(text);
-    e->setObjectName(QLatin1String(name));
-    return e;
-}
-
-QCheckBox *check(const QString &caption, bool checked, const char *name)
-{
-    auto *c = new QCheckBox(caption);
-    c->setObjectName(QLatin1String(name));
-    c->setChecked(checked);
-    return c;
-}
 
 QString portsText(const QList<int> &ports)
 {
@@ -56,7 +37,7 @@ QList<int> portsFromText(const QString &text)
 } // namespace
 
 Fprn45SimDialog::Fprn45SimDialog(const Fprn45SimSettings &settings, QWidget *parent)
-    : QDialog(parent), m_settings(settings)
+    : SimDialog(parent), m_settings(settings)
 {
     setWindowTitle(QStringLiteral("Симулятор ККМ Атол (драйвер 8): настройки"));
 
@@ -64,10 +45,7 @@ Fprn45SimDialog::Fprn45SimDialog(const Fprn45SimSettings &settings, QWidget *par
     edtFnSerial = edit(settings.fnSerialNumber, "edtFnSerial");
     edtEklz = edit(settings.eklzNumber, "edtEklz");
     edtInn = edit(settings.inn, "edtInn");
-    seLineLength = new QSpinBox;
-    seLineLength->setObjectName(QStringLiteral("seLineLength"));
-    seLineLength->setRange(16, 80);
-    seLineLength->setValue(settings.lineLength);
+    seLineLength = spin(16, 80, settings.lineLength, "seLineLength");
     edtDevicePorts = edit(portsText(settings.devicePorts), "edtDevicePorts");
     auto *device = new QGroupBox(QStringLiteral("Регистратор"));
     auto *deviceForm = new QFormLayout(device);
@@ -79,17 +57,8 @@ Fprn45SimDialog::Fprn45SimDialog(const Fprn45SimSettings &settings, QWidget *par
     deviceForm->addRow(QStringLiteral("Порты устройств (через запятую)"), edtDevicePorts);
 
     cbNoPaper = check(QStringLiteral("Нет бумаги"), settings.noPaper, "cbNoPaper");
-    cmbPortFailure = new QComboBox;
-    cmbPortFailure->setObjectName(QStringLiteral("cmbPortFailure"));
-    cmbPortFailure->addItems({QStringLiteral("Открывается"),
-                              QStringLiteral("Не открывается (код ошибки)"),
-                              QStringLiteral("Не открывается (исключение)")});
-    cmbPortFailure->setCurrentIndex(int(settings.portFailure));
-    seBusyMs = new QSpinBox;
-    seBusyMs->setObjectName(QStringLiteral("seBusyMs"));
-    seBusyMs->setRange(0, 600000);
-    seBusyMs->setSuffix(QStringLiteral(" мс"));
-    seBusyMs->setValue(settings.busyMs);
+    cmbPortFailure = portFailureCombo(int(settings.portFailure));
+    seBusyMs = printTimeSpin(settings.busyMs);
     cbPrinterStuck =
         check(QStringLiteral("Печать не завершается"), settings.printerStuck, "cbPrinterStuck");
     cbOpenReceipt = check(QStringLiteral("В ККМ остался открытый чек"), settings.openReceiptAtStart,
@@ -102,16 +71,7 @@ Fprn45SimDialog::Fprn45SimDialog(const Fprn45SimSettings &settings, QWidget *par
     failuresForm->addRow(cbPrinterStuck);
     failuresForm->addRow(cbOpenReceipt);
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
-    auto *layout = new QVBoxLayout(this);
-    auto *top = new QHBoxLayout;
-    top->addWidget(device);
-    top->addWidget(failures);
-    layout->addLayout(top);
-    layout->addWidget(buttons);
+    layOut(device, failures);
 }
 
 Fprn45SimSettings Fprn45SimDialog::settings() const
@@ -133,12 +93,5 @@ Fprn45SimSettings Fprn45SimDialog::settings() const
 
 Fprn45Sim::PropertiesEditor Fprn45SimDialog::editor()
 {
-    return [](Fprn45SimSettings &settings, quintptr parent) {
-        QWidget *owner = parent ? QWidget::find(WId(parent)) : QApplication::activeWindow();
-        Fprn45SimDialog dialog(settings, owner);
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-        settings = dialog.settings();
-        return true;
-    };
+    return editorOf<Fprn45SimDialog, Fprn45SimSettings>();
 }

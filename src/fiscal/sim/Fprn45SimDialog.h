@@ -3,7 +3,7 @@
 #include "fiscal/sim/Fprn45Sim.h"
 #include "fiscal/sim/Fprn45SimSettings.h"
 
-#include <QDialog>
+#include "fiscal/sim/SimDialog.h"
 
 class QCheckBox;
 class QComboBox;
@@ -13,7 +13,7 @@ class QSpinBox;
 // The Atol version 8 simulator's own settings window (what the component's
 // ShowProperties opens): the register it pretends to be, its devices and
 // the failures switched on.
-class Fprn45SimDialog : public QDialog
+class Fprn45SimDialog : public SimDialog
 {
     Q_OBJECT
 

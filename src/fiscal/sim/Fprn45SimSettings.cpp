@@ -4,34 +4,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-namespace {
-
-using PortFailure = Fprn45SimSettings::PortFailure;
-
-QString portFailureName(PortFailure f)
-{
-    switch (f) {
-    case PortFailure::Refuse:
-        return QStringLiteral("refuse");
-    case PortFailure::Raise:
-        return QStringLiteral("raise");
-    case PortFailure::None:
-        break;
-    }
-    return QStringLiteral("none");
-}
-
-PortFailure portFailureFromName(const QString &name)
-{
-    if (name == QLatin1String("refuse"))
-        return PortFailure::Refuse;
-    if (name == QLatin1String("raise"))
-        return PortFailure::Raise;
-    return PortFailure::None;
-}
-
-} // namespace
-
 QString Fprn45SimSettings::defaultCaption(int row)
 {
     const int lastPasswordRow = FirstPasswordRow + 29;
@@ -79,7 +51,7 @@ QString Fprn45SimSettings::toText() const
         {QStringLiteral("failures"),
          QJsonObject{
              {QStringLiteral("noPaper"), noPaper},
-             {QStringLiteral("portFailure"), portFailureName(portFailure)},
+             {QStringLiteral("portFailure"), simPortFailureName(portFailure)},
              {QStringLiteral("busyMs"), busyMs},
              {QStringLiteral("printerStuck"), printerStuck},
              {QStringLiteral("openReceiptAtStart"), openReceiptAtStart},
@@ -122,7 +94,7 @@ Fprn45SimSettings Fprn45SimSettings::fromText(const QString &text, bool *ok)
 
     const QJsonObject f = doc.object().value(QStringLiteral("failures")).toObject();
     s.noPaper = f.value(QStringLiteral("noPaper")).toBool(false);
-    s.portFailure = portFailureFromName(f.value(QStringLiteral("portFailure")).toString());
+    s.portFailure = simPortFailureFromName(f.value(QStringLiteral("portFailure")).toString());
     s.busyMs = qMax(0, f.value(QStringLiteral("busyMs")).toInt(s.busyMs));
     s.printerStuck = f.value(QStringLiteral("printerStuck")).toBool(false);
     s.openReceiptAtStart = f.value(QStringLiteral("openReceiptAtStart")).toBool(false);

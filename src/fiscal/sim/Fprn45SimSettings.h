@@ -1,5 +1,8 @@
 #pragma once
 
+#include "fiscal/sim/SimPort.h"
+#include "fiscal/sim/SimPrinter.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -11,7 +14,7 @@
 struct Fprn45SimSettings
 {
     // How enabling the device fails: a result code, or an exception.
-    enum class PortFailure { None, Refuse, Raise };
+    using PortFailure = SimPortFailure;
 
     static constexpr const char *FileName = "atol8-sim.json";
     // Caption rows: operator passwords (operators 1 to 30; the 30th is the
@@ -38,7 +41,7 @@ struct Fprn45SimSettings
     bool noPaper = false;
     PortFailure portFailure = PortFailure::None;
     // How long the printer stays busy after each printed document.
-    int busyMs = 80;
+    int busyMs = SimPrinter::DefaultPrintMs;
     // The printer never finishes (a jammed cutter, an open cover).
     bool printerStuck = false;
     // The register starts with a receipt left open.

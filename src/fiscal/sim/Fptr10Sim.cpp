@@ -5,13 +5,12 @@
 #include "fiscal/components/ComponentError.h"
 #include "fiscal/components/ComponentFactory.h"
 #include "fiscal/components/Fptr10Constants.h"
+#include "fiscal/sim/SimFiles.h"
+#include "fiscal/sim/SimRegistration.h"
 
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -28,22 +27,6 @@ constexpr quint16 MedicineNomenclature = 0x0003;
 bool isTag(int id)
 {
     return id >= FirstTag && id <= LastTag;
-}
-
-QString paymentName(int type)
-{
-    switch (type) {
-    case LIBFPTR_PT_CASH:
-        return QStringLiteral("cash");
-    case LIBFPTR_PT_ELECTRONICALLY:
-        return QStringLiteral("electronically");
-    case LIBFPTR_PT_PREPAID:
-        return QStringLiteral("prepaid");
-    case LIBFPTR_PT_CREDIT:
-        return QStringLiteral("credit");
-    default:
-        return QStringLiteral("other");
-    }
 }
 
 std::optional<int> paymentFromJson(const QJsonValue &v)
@@ -96,22 +79,6 @@ QString taxationName(int type)
     default:
         return QString();
     }
-}
-
-QString kindName(State::ReceiptKind k)
-{
-    return k == State::SellReturn ? QStringLiteral("sellReturn") : QStringLiteral("sell");
-}
-
-// A quantity without its trailing zeros: "1", "0.5".
-QString quantityText(Quantity q)
-{
-    QString s = q.toString();
-    while (s.endsWith(QLatin1Char('0')))
-        s.chop(1);
-    if (s.endsWith(QLatin1Char('.')))
-        s.chop(1);
-    return s;
 }
 
 std::optional<Money> moneyOf(const QVariant &v)
@@ -215,57 +182,17 @@ bool isFractionText(const QString &text)
     return n > 0 && d > 1 && n < d;
 }
 
-quint32 fnv1a(const QByteArray &data)
-{
-    quint32 h = 2166136261u;
-    for (const char c : data) {
-        h ^= quint8(c);
-        h *= 16777619u;
-    }
-    return h;
-}
-
 } // namespace
-
-// Receipt arithmetic
-
-Money Fptr10Sim::Receipt::total() const
-{
-    Money sum;
-    for (const Line &l : lines)
-        sum += l.amount;
-    return sum;
-}
-
-Money Fptr10Sim::Receipt::paid() const
-{
-    Money sum;
-    for (const Payment &p : payments)
-        sum += p.sum;
-    return sum;
-}
-
-Money Fptr10Sim::Receipt::paidBy(int type) const
-{
-    Money sum;
-    for (const Payment &p : payments) {
-        if (p.type == type)
-            sum += p.sum;
-    }
-    return sum;
-}
 
 // Construction
 
 Fptr10Sim::Fptr10Sim(const Clock &clock, const QString &folder, PropertiesEditor editor)
-    : m_clock(clock), m_folder(folder), m_editor(std::move(editor)), m_journal(folder)
+    : m_clock(clock), m_folder(folder), m_editor(std::move(editor)),
+      m_settings(SimFiles::loadSettings<Fptr10SimSettings>(folder)), m_journal(folder),
+      m_printer(clock)
 {
-    QFile settings(QDir(folder).filePath(QString::fromLatin1(Fptr10SimSettings::FileName)));
-    if (settings.open(QIODevice::ReadOnly))
-        m_settings = Fptr10SimSettings::fromText(QString::fromUtf8(settings.readAll()));
-    QFile state(QDir(folder).filePath(QString::fromLatin1(Fptr10SimState::FileName)));
-    if (state.open(QIODevice::ReadOnly)) {
-        const QJsonDocument doc = QJsonDocument::fromJson(state.readAll());
+    if (const auto data = SimFiles::read(folder, Fptr10SimState::FileName)) {
+        const QJsonDocument doc = QJsonDocument::fromJson(*data);
         if (doc.isObject())
             m_state = Fptr10SimState::fromJson(doc.object());
     }
@@ -275,9 +202,7 @@ Fptr10Sim::Fptr10Sim(const Clock &clock, const QString &folder, PropertiesEditor
 void Fptr10Sim::registerIn(ComponentFactory &factory, const Clock &clock, const QString &folder,
                            PropertiesEditor editor)
 {
-    factory.registerComponent(progId(), [&clock, folder, editor]() -> std::unique_ptr<Component> {
-        return std::make_unique<Fptr10Sim>(clock, folder, editor);
-    });
+    registerSimulator<Fptr10Sim>(factory, clock, folder, std::move(editor));
 }
 
 QString Fptr10Sim::describe(int code)
@@ -520,6 +445,9 @@ int Fptr10Sim::open()
         if (m_settings.portFailure == Fptr10SimSettings::PortFailure::Refuse || !comPort ||
             port.isEmpty())
             return fail(LIBFPTR_ERROR_PORT_NOT_AVAILABLE, port);
+        // Another component (or another program) has the port.
+        if (!m_port.open(port))
+            return fail(LIBFPTR_ERROR_PORT_NOT_AVAILABLE, port);
         m_opened = true;
         return ok();
     });
@@ -529,6 +457,7 @@ int Fptr10Sim::close()
 {
     return run(QStringLiteral("close"), false, [this] {
         m_opened = false;
+        m_port.close();
         return ok();
     });
 }
@@ -537,7 +466,7 @@ int Fptr10Sim::GetStatus()
 {
     return run(QStringLiteral("GetStatus"), true, [this] {
         m_mode = m_receipt ? 1 : 0;
-        m_advancedMode = (m_unprinted || m_settings.noPaper) ? 2 : 0;
+        m_advancedMode = (m_unprinted || m_settings.noPaper || m_printer.busy()) ? 2 : 0;
         return ok();
     });
 }
@@ -701,30 +630,16 @@ QJsonObject Fptr10Sim::document(const QString &kind) const
     };
 }
 
-QJsonObject Fptr10Sim::totalsJson(const State::Totals &t) const
-{
-    QJsonObject out;
-    for (int r = 0; r < State::ReceiptKinds; ++r) {
-        QJsonObject kind{{QStringLiteral("count"), t.receipts[r]}};
-        for (int p = 0; p < State::PaymentKinds; ++p)
-            kind.insert(paymentName(p), t.payments[r][p].toString());
-        out.insert(kindName(State::ReceiptKind(r)), kind);
-    }
-    return out;
-}
-
 void Fptr10Sim::write(const QJsonObject &document)
 {
     m_journal.append(document);
+    m_printer.print(m_settings.printMs);
 }
 
 void Fptr10Sim::saveState() const
 {
-    QSaveFile file(QDir(m_folder).filePath(QString::fromLatin1(Fptr10SimState::FileName)));
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(QJsonDocument(m_state.toJson()).toJson(QJsonDocument::Indented));
-    file.commit();
+    SimFiles::save(m_folder, Fptr10SimState::FileName,
+                   QJsonDocument(m_state.toJson()).toJson(QJsonDocument::Indented));
 }
 
 void Fptr10Sim::openShiftDocument()
@@ -827,7 +742,7 @@ int Fptr10Sim::doReport()
 
     const bool z = *type == LIBFPTR_RT_CLOSE_SHIFT;
     QJsonObject doc = document(z ? QStringLiteral("closeShift") : QStringLiteral("xReport"));
-    doc.insert(QStringLiteral("totals"), totalsJson(m_state.shift));
+    doc.insert(QStringLiteral("totals"), m_state.shift.journalJson());
     doc.insert(QStringLiteral("cashIn"), m_state.cashIn.toString());
     doc.insert(QStringLiteral("cashOut"), m_state.cashOut.toString());
     doc.insert(QStringLiteral("drawer"), m_state.drawer.toString());
@@ -1069,7 +984,7 @@ int Fptr10Sim::cancelReceipt()
             return ok();
         QJsonObject doc = receiptJson(*m_receipt);
         doc.insert(QStringLiteral("kind"), QStringLiteral("cancelledReceipt"));
-        doc.insert(QStringLiteral("receiptType"), kindName(m_receipt->kind));
+        doc.insert(QStringLiteral("receiptType"), State::kindName(m_receipt->kind));
         m_receipt.reset();
         write(doc);
         return ok();
@@ -1113,7 +1028,7 @@ QString Fptr10Sim::fiscalSign(int documentNumber, Money sum) const
     const QByteArray data = m_settings.fnSerialNumber.toLatin1() + '|' +
                             QByteArray::number(documentNumber) + '|' + sum.toString().toLatin1() +
                             '|' + m_clock.now().toString(Qt::ISODate).toLatin1();
-    return QString::number(fnv1a(data));
+    return QString::number(simFiscalHash(data));
 }
 
 QString Fptr10Sim::markResultOf(const QString &code) const
@@ -1133,7 +1048,7 @@ QJsonObject Fptr10Sim::receiptJson(const Receipt &r) const
         QJsonObject o{
             {QStringLiteral("name"), l.name},
             {QStringLiteral("price"), l.price.toString()},
-            {QStringLiteral("quantity"), quantityText(l.quantity)},
+            {QStringLiteral("quantity"), SimJournal::quantityText(l.quantity)},
             {QStringLiteral("amount"), l.amount.toString()},
             {QStringLiteral("department"), l.department},
             {QStringLiteral("tax"), l.tax},
@@ -1159,9 +1074,9 @@ QJsonObject Fptr10Sim::receiptJson(const Receipt &r) const
     }
     QJsonArray payments;
     for (const Payment &p : r.payments)
-        payments.append(QJsonObject{{QStringLiteral("type"), paymentName(p.type)},
+        payments.append(QJsonObject{{QStringLiteral("type"), State::paymentName(p.type)},
                                     {QStringLiteral("sum"), p.sum.toString()}});
-    QJsonObject doc = document(kindName(r.kind));
+    QJsonObject doc = document(State::kindName(r.kind));
     doc.insert(QStringLiteral("operator"), r.operatorName);
     doc.insert(QStringLiteral("electronically"), r.electronically);
     if (!r.email.isEmpty())
@@ -1182,35 +1097,9 @@ QJsonObject Fptr10Sim::receiptJson(const Receipt &r) const
 
 void Fptr10Sim::fiscalise(Receipt r)
 {
-    const Money total = r.total();
-    const Money change = r.paid() - total;
-    ++m_state.documentNumber;
-    ++m_state.receiptNumber;
-    for (int p = 0; p < State::PaymentKinds; ++p) {
-        Money sum = r.paidBy(p);
-        if (p == LIBFPTR_PT_CASH)
-            sum -= change;
-        m_state.shift.payments[r.kind][p] += sum;
-        m_state.nonNullable.payments[r.kind][p] += sum;
-    }
-    ++m_state.shift.receipts[r.kind];
-    ++m_state.nonNullable.receipts[r.kind];
-    const Money cash = r.paidBy(LIBFPTR_PT_CASH) - change;
-    m_state.drawer += r.kind == State::Sell ? cash : -cash;
-    for (const Line &l : r.lines) {
-        QMap<int, Money> &byDepartment =
-            r.kind == State::Sell ? m_state.departmentSells : m_state.departmentReturns;
-        byDepartment[l.department] += l.amount;
-    }
-
-    State::LastReceipt &last = m_state.lastReceipt;
-    m_state.hasLastReceipt = true;
-    last.documentNumber = m_state.documentNumber;
-    last.receiptNumber = m_state.receiptNumber;
-    last.fiscalSign = fiscalSign(m_state.documentNumber, total);
-    last.sum = total;
-    last.kind = r.kind;
-    last.time = m_clock.now();
+    const Money change = m_state.book(
+        r, m_clock.now(), [this](int number, Money sum) { return fiscalSign(number, sum); });
+    const State::LastReceipt &last = m_state.lastReceipt;
 
     bool printed = true;
     if (m_settings.notPrintedAttempts > 0) {

@@ -5,6 +5,9 @@
 #include "fiscal/sim/Fptr10SimJournal.h"
 #include "fiscal/sim/Fptr10SimSettings.h"
 #include "fiscal/sim/Fptr10SimState.h"
+#include "fiscal/sim/SimPort.h"
+#include "fiscal/sim/SimPrinter.h"
+#include "fiscal/sim/SimReceipt.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -152,13 +155,9 @@ private:
         int method = 0;  // tag 1214
     };
 
-    struct Payment
-    {
-        int type;
-        Money sum;
-    };
+    using Payment = SimPayment;
 
-    struct Receipt
+    struct Receipt : SimReceipt<Line>
     {
         Fptr10SimState::ReceiptKind kind = Fptr10SimState::Sell;
         bool electronically = false;
@@ -166,14 +165,8 @@ private:
         QString taxation;
         QJsonObject industry; // tag 1084
         QString operatorName;
-        QList<Line> lines;
-        QList<Payment> payments;
         QStringList texts;
         bool fromJson = false;
-
-        Money total() const;
-        Money paid() const;
-        Money paidBy(int type) const;
     };
 
     struct Unprinted
@@ -218,7 +211,6 @@ private:
 
     QJsonObject document(const QString &kind) const;
     QJsonObject receiptJson(const Receipt &r) const;
-    QJsonObject totalsJson(const Fptr10SimState::Totals &t) const;
     QString fiscalSign(int documentNumber, Money sum) const;
     QString markResultOf(const QString &code) const;
     void write(const QJsonObject &document);
@@ -230,6 +222,8 @@ private:
     Fptr10SimSettings m_settings;
     Fptr10SimState m_state;
     Fptr10SimJournal m_journal;
+    SimPrinter m_printer;
+    SimPort m_port;
 
     QList<Input> m_input;
     QHash<int, QVariant> m_output;

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -32,33 +31,14 @@ QComboBox *resultCombo(MarkResult selected)
     return combo;
 }
 
-QSpinBox *counter(int value, const char *name)
-{
-    auto *spin = new QSpinBox;
-    spin->setRange(0, 99);
-    spin->setValue(value);
-    spin->setObjectName(QLatin1String(name));
-    return spin;
-}
-
-QLineEdit *edit(const QString &text, const char *name)
-{
-    auto *e = new QLineEdit(text);
-    e->setObjectName(QLatin1String(name));
-    return e;
-}
-
 } // namespace
 
 Fptr10SimDialog::Fptr10SimDialog(const Fptr10SimSettings &settings, QWidget *parent)
-    : QDialog(parent), m_settings(settings)
+    : SimDialog(parent), m_settings(settings)
 {
     setWindowTitle(QStringLiteral("Симулятор ККМ Атол: настройки"));
 
-    seModel = new QSpinBox;
-    seModel->setObjectName(QStringLiteral("seModel"));
-    seModel->setRange(1, 999);
-    seModel->setValue(settings.model);
+    seModel = spin(1, 999, settings.model, "seModel");
     edtModelName = edit(settings.modelName, "edtModelName");
     edtFirmware = edit(settings.firmware, "edtFirmware");
     edtSerial = edit(settings.serialNumber, "edtSerial");
@@ -71,21 +51,12 @@ Fptr10SimDialog::Fptr10SimDialog(const Fptr10SimSettings &settings, QWidget *par
     deviceForm->addRow(QStringLiteral("Заводской номер"), edtSerial);
     deviceForm->addRow(QStringLiteral("Номер ФН"), edtFnSerial);
 
-    cbNoPaper = new QCheckBox(QStringLiteral("Нет бумаги"));
-    cbNoPaper->setObjectName(QStringLiteral("cbNoPaper"));
-    cbNoPaper->setChecked(settings.noPaper);
-    cbLinkLost = new QCheckBox(QStringLiteral("Связь с ККТ потеряна"));
-    cbLinkLost->setObjectName(QStringLiteral("cbLinkLost"));
-    cbLinkLost->setChecked(settings.linkLost);
-    seCheckClosedFailures = counter(settings.checkClosedFailures, "seCheckClosedFailures");
-    seNotClosed = counter(settings.notClosedCount, "seNotClosed");
-    seNotPrinted = counter(settings.notPrintedAttempts, "seNotPrinted");
-    cmbPortFailure = new QComboBox;
-    cmbPortFailure->setObjectName(QStringLiteral("cmbPortFailure"));
-    cmbPortFailure->addItems({QStringLiteral("Открывается"),
-                              QStringLiteral("Не открывается (код ошибки)"),
-                              QStringLiteral("Не открывается (исключение)")});
-    cmbPortFailure->setCurrentIndex(int(settings.portFailure));
+    cbNoPaper = check(QStringLiteral("Нет бумаги"), settings.noPaper, "cbNoPaper");
+    cbLinkLost = check(QStringLiteral("Связь с ККТ потеряна"), settings.linkLost, "cbLinkLost");
+    seCheckClosedFailures = spin(0, 99, settings.checkClosedFailures, "seCheckClosedFailures");
+    seNotClosed = spin(0, 99, settings.notClosedCount, "seNotClosed");
+    seNotPrinted = spin(0, 99, settings.notPrintedAttempts, "seNotPrinted");
+    cmbPortFailure = portFailureCombo(int(settings.portFailure));
     auto *failures = new QGroupBox(QStringLiteral("Сбои"));
     auto *failuresForm = new QFormLayout(failures);
     failuresForm->addRow(cbNoPaper);
@@ -96,10 +67,7 @@ Fptr10SimDialog::Fptr10SimDialog(const Fptr10SimSettings &settings, QWidget *par
     failuresForm->addRow(QStringLiteral("Чеков, оставшихся открытыми"), seNotClosed);
     failuresForm->addRow(QStringLiteral("Неудачных попыток печати чека"), seNotPrinted);
 
-    seReadyAfterPolls = new QSpinBox;
-    seReadyAfterPolls->setObjectName(QStringLiteral("seReadyAfterPolls"));
-    seReadyAfterPolls->setRange(1, 1000);
-    seReadyAfterPolls->setValue(settings.markReadyAfterPolls);
+    seReadyAfterPolls = spin(1, 1000, settings.markReadyAfterPolls, "seReadyAfterPolls");
     cmbDefaultResult = resultCombo(settings.defaultMarkResult);
     cmbDefaultResult->setObjectName(QStringLiteral("cmbDefaultResult"));
     gridCodes = new QTableWidget(0, 2);
@@ -128,17 +96,7 @@ Fptr10SimDialog::Fptr10SimDialog(const Fptr10SimSettings &settings, QWidget *par
     codeButtons->addStretch();
     markingLayout->addLayout(codeButtons);
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
-    auto *layout = new QVBoxLayout(this);
-    auto *top = new QHBoxLayout;
-    top->addWidget(device);
-    top->addWidget(failures);
-    layout->addLayout(top);
-    layout->addWidget(marking);
-    layout->addWidget(buttons);
+    layOut(device, failures, marking);
 }
 
 void Fptr10SimDialog::addCodeRow(const QString &code, Fptr10SimSettings::MarkResult result)
@@ -191,12 +149,5 @@ Fptr10SimSettings Fptr10SimDialog::settings() const
 
 Fptr10Sim::PropertiesEditor Fptr10SimDialog::editor()
 {
-    return [](Fptr10SimSettings &settings, quintptr parent) {
-        QWidget *owner = parent ? QWidget::find(WId(parent)) : nullptr;
-        Fptr10SimDialog dialog(settings, owner);
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-        settings = dialog.settings();
-        return true;
-    };
+    return editorOf<Fptr10SimDialog, Fptr10SimSettings>();
 }

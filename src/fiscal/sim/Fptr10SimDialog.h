@@ -3,7 +3,7 @@
 #include "fiscal/sim/Fptr10Sim.h"
 #include "fiscal/sim/Fptr10SimSettings.h"
 
-#include <QDialog>
+#include "fiscal/sim/SimDialog.h"
 
 class QCheckBox;
 class QComboBox;
@@ -14,7 +14,7 @@ class QTableWidget;
 // The simulator's own settings window (what the component's showProperties
 // opens): the register it pretends to be, the failures switched on and the
 // results of marking-code validation.
-class Fptr10SimDialog : public QDialog
+class Fptr10SimDialog : public SimDialog
 {
     Q_OBJECT
 

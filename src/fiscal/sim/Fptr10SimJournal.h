@@ -1,25 +1,15 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QList>
-#include <QString>
+#include "fiscal/sim/SimJournal.h"
 
-// The simulated register's journal: every document it "prints", one JSON
-// object a line, appended to a file in the program folder, so a person or a
-// test can see exactly what reached the register.
-class Fptr10SimJournal
+// The Atol version 10 simulator's journal, "atol10-journal.jsonl".
+class Fptr10SimJournal : public SimJournal
 {
 public:
     static constexpr const char *FileName = "atol10-journal.jsonl";
 
-    explicit Fptr10SimJournal(const QString &folder);
-
-    const QString &path() const { return m_path; }
-    // Appends one document; false when the file cannot be written.
-    bool append(const QJsonObject &document) const;
-    // Every document written so far; lines that are not JSON objects are skipped.
-    QList<QJsonObject> readAll() const;
-
-private:
-    QString m_path;
+    explicit Fptr10SimJournal(const QString &folder)
+        : SimJournal(folder, QString::fromLatin1(FileName))
+    {
+    }
 };

@@ -3,32 +3,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-namespace {
-
-QString portFailureName(Fptr10SimSettings::PortFailure f)
-{
-    switch (f) {
-    case Fptr10SimSettings::PortFailure::Refuse:
-        return QStringLiteral("refuse");
-    case Fptr10SimSettings::PortFailure::Raise:
-        return QStringLiteral("raise");
-    case Fptr10SimSettings::PortFailure::None:
-        break;
-    }
-    return QStringLiteral("none");
-}
-
-Fptr10SimSettings::PortFailure portFailureFromName(const QString &name)
-{
-    if (name == QLatin1String("refuse"))
-        return Fptr10SimSettings::PortFailure::Refuse;
-    if (name == QLatin1String("raise"))
-        return Fptr10SimSettings::PortFailure::Raise;
-    return Fptr10SimSettings::PortFailure::None;
-}
-
-} // namespace
-
 QString Fptr10SimSettings::markResultName(MarkResult r)
 {
     switch (r) {
@@ -75,8 +49,9 @@ QString Fptr10SimSettings::toText() const
         {QStringLiteral("checkClosedFailures"), checkClosedFailures},
         {QStringLiteral("notClosedCount"), notClosedCount},
         {QStringLiteral("notPrintedAttempts"), notPrintedAttempts},
-        {QStringLiteral("portFailure"), portFailureName(portFailure)},
+        {QStringLiteral("portFailure"), simPortFailureName(portFailure)},
         {QStringLiteral("linkLost"), linkLost},
+        {QStringLiteral("printMs"), printMs},
     };
     QJsonObject codes;
     for (auto it = markResults.constBegin(); it != markResults.constEnd(); ++it)
@@ -130,8 +105,9 @@ Fptr10SimSettings Fptr10SimSettings::fromText(const QString &text, bool *ok)
     s.checkClosedFailures = qMax(0, f.value(QStringLiteral("checkClosedFailures")).toInt(0));
     s.notClosedCount = qMax(0, f.value(QStringLiteral("notClosedCount")).toInt(0));
     s.notPrintedAttempts = qMax(0, f.value(QStringLiteral("notPrintedAttempts")).toInt(0));
-    s.portFailure = portFailureFromName(f.value(QStringLiteral("portFailure")).toString());
+    s.portFailure = simPortFailureFromName(f.value(QStringLiteral("portFailure")).toString());
     s.linkLost = f.value(QStringLiteral("linkLost")).toBool(false);
+    s.printMs = qMax(0, f.value(QStringLiteral("printMs")).toInt(s.printMs));
 
     const QJsonObject m = root.value(QStringLiteral("marking")).toObject();
     s.markReadyAfterPolls = qMax(1, m.value(QStringLiteral("readyAfterPolls")).toInt(2));
@@ -163,5 +139,5 @@ QString Fptr10SimSettings::markIdentity(const QString &code)
 {
     QString s = code;
     s.remove(QChar(29));
-    return s.size() > 31 ? s.left(31) : s;
+    return s;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "fiscal/sim/SimPort.h"
+#include "fiscal/sim/SimPrinter.h"
+
 #include <QMap>
 #include <QString>
 
@@ -13,7 +16,7 @@ struct Fptr10SimSettings
 {
     enum class MarkResult { Valid, Invalid, NeverReady };
     // How the port refuses to open: open returns an error, or raises.
-    enum class PortFailure { None, Refuse, Raise };
+    using PortFailure = SimPortFailure;
 
     static constexpr const char *FileName = "atol.set";
 
@@ -38,6 +41,8 @@ struct Fptr10SimSettings
     int notPrintedAttempts = 0;  // print attempts of the next document that fail
     PortFailure portFailure = PortFailure::None;
     bool linkLost = false; // every call on an open connection raises
+    // How long the printer stays busy after each printed document.
+    int printMs = SimPrinter::DefaultPrintMs;
 
     // Marking-code validation: ready after this many status polls.
     int markReadyAfterPolls = 2;
@@ -55,8 +60,8 @@ struct Fptr10SimSettings
     MarkResult markResultFor(const QString &code) const;
     void setMarkResult(const QString &code, MarkResult result);
 
-    // What identifies a marked pack: the code without group separators, cut
-    // to its GTIN and serial (31 characters) when it is longer.
+    // What identifies a marked pack: the whole code without its group
+    // separators (the register compares the whole code, crypto tail included).
     static QString markIdentity(const QString &code);
 
     static QString markResultName(MarkResult r);

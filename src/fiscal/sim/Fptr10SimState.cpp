@@ -143,3 +143,36 @@ void Fptr10SimState::closeShift()
     departmentSells.clear();
     departmentReturns.clear();
 }
+
+QString Fptr10SimState::kindName(ReceiptKind k)
+{
+    return k == SellReturn ? QStringLiteral("sellReturn") : QStringLiteral("sell");
+}
+
+QString Fptr10SimState::paymentName(int type)
+{
+    switch (type) {
+    case Cash:
+        return QStringLiteral("cash");
+    case Electronically:
+        return QStringLiteral("electronically");
+    case Prepaid:
+        return QStringLiteral("prepaid");
+    case Credit:
+        return QStringLiteral("credit");
+    default:
+        return QStringLiteral("other");
+    }
+}
+
+QJsonObject Fptr10SimState::Totals::journalJson() const
+{
+    QJsonObject out;
+    for (int r = 0; r < ReceiptKinds; ++r) {
+        QJsonObject kind{{QStringLiteral("count"), receipts[r]}};
+        for (int p = 0; p < PaymentKinds; ++p)
+            kind.insert(paymentName(p), payments[r][p].toString());
+        out.insert(kindName(ReceiptKind(r)), kind);
+    }
+    return out;
+}

@@ -18,6 +18,10 @@ struct Fptr10SimState
     enum ReceiptKind { Sell, SellReturn, ReceiptKinds };
     enum PaymentKind { Cash, Electronically, Prepaid, Credit, Other, PaymentKinds };
 
+    // Their names in the journal: "sell", "sellReturn"; "cash", "electronically", ...
+    static QString kindName(ReceiptKind k);
+    static QString paymentName(int type);
+
     struct Totals
     {
         Money payments[ReceiptKinds][PaymentKinds];
@@ -25,6 +29,8 @@ struct Fptr10SimState
 
         Money receiptsSum(ReceiptKind r) const;
         QJsonObject toJson() const;
+        // As the journal's reports show them: counts and sums by kind names.
+        QJsonObject journalJson() const;
         static Totals fromJson(const QJsonObject &o);
     };
 
@@ -60,4 +66,34 @@ struct Fptr10SimState
 
     // Clears what the Z report clears.
     void closeShift();
+
+    // Books a fiscalised receipt (a SimReceipt with a kind): its numbers, its
+    // payments (cash less the change) in the shift and the drive's counters,
+    // the drawer, the departments and the last receipt, signed by
+    // sign(document number, total). Returns the change.
+    template <class Receipt, class Sign>
+    Money book(const Receipt &r, const QDateTime &time, Sign sign)
+    {
+        const Money total = r.total();
+        const Money change = r.paid() - total;
+        ++documentNumber;
+        ++receiptNumber;
+        for (int p = 0; p < PaymentKinds; ++p) {
+            Money sum = r.paidBy(p);
+            if (p == Cash)
+                sum -= change;
+            shift.payments[r.kind][p] += sum;
+            nonNullable.payments[r.kind][p] += sum;
+        }
+        ++shift.receipts[r.kind];
+        ++nonNullable.receipts[r.kind];
+        const Money cash = r.paidBy(Cash) - change;
+        drawer += r.kind == Sell ? cash : -cash;
+        for (const auto &l : r.lines)
+            (r.kind == Sell ? departmentSells : departmentReturns)[l.department] += l.amount;
+        hasLastReceipt = true;
+        lastReceipt = {documentNumber, receiptNumber, sign(documentNumber, total),
+                       total,          r.kind,        time};
+        return change;
+    }
 };

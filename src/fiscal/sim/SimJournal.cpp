@@ -35,3 +35,13 @@ QList<QJsonObject> SimJournal::readAll() const
     }
     return out;
 }
+
+QString SimJournal::quantityText(Quantity q)
+{
+    QString s = q.toString();
+    while (s.endsWith(QLatin1Char('0')))
+        s.chop(1);
+    if (s.endsWith(QLatin1Char('.')))
+        s.chop(1);
+    return s;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Decimal.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -17,6 +19,9 @@ public:
     bool append(const QJsonObject &document) const;
     // Every document written so far; lines that are not JSON objects are skipped.
     QList<QJsonObject> readAll() const;
+
+    // A quantity as documents show it, without trailing zeros: "1", "0.5".
+    static QString quantityText(Quantity q);
 
 private:
     QString m_path;

@@ -1,96 +1,22 @@
 #include "SimRegister.h"
 
 #include "common/Clock.h"
+#include "fiscal/sim/SimFiles.h"
 
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 #include <algorithm>
 
-namespace {
-
-QString kindName(Fptr10SimState::ReceiptKind k)
+SimRegister::SimRegister(const Clock &clock, const QString &folder, const char *journalFile,
+                         const char *stateFile)
+    : m_clock(clock), m_folder(folder), m_stateFile(stateFile),
+      m_journal(folder, QString::fromLatin1(journalFile)), m_printer(clock)
 {
-    return k == Fptr10SimState::SellReturn ? QStringLiteral("sellReturn") : QStringLiteral("sell");
-}
-
-// A quantity without its trailing zeros: "1", "0.5".
-QString quantityText(Quantity q)
-{
-    QString s = q.toString();
-    while (s.endsWith(QLatin1Char('0')))
-        s.chop(1);
-    if (s.endsWith(QLatin1Char('.')))
-        s.chop(1);
-    return s;
-}
-
-quint32 fnv1a(const QByteArray &data)
-{
-    quint32 h = 2166136261u;
-    for (const char c : data) {
-        h ^= quint8(c);
-        h *= 16777619u;
-    }
-    return h;
-}
-
-} // namespace
-
-Money SimRegister::Receipt::total() const
-{
-    Money sum;
-    for (const Line &l : lines)
-        sum += l.amount;
-    return sum;
-}
-
-Money SimRegister::Receipt::paid() const
-{
-    Money sum;
-    for (const Payment &p : payments)
-        sum += p.sum;
-    return sum;
-}
-
-Money SimRegister::Receipt::paidBy(int type) const
-{
-    Money sum;
-    for (const Payment &p : payments) {
-        if (p.type == type)
-            sum += p.sum;
-    }
-    return sum;
-}
-
-SimRegister::SimRegister(const Clock &clock, const QString &folder, const QString &journalFile,
-                         const QString &stateFile)
-    : m_clock(clock), m_statePath(QDir(folder).filePath(stateFile)), m_journal(folder, journalFile)
-{
-    QFile state(m_statePath);
-    if (state.open(QIODevice::ReadOnly)) {
-        const QJsonDocument doc = QJsonDocument::fromJson(state.readAll());
+    if (const auto data = SimFiles::read(folder, stateFile)) {
+        const QJsonDocument doc = QJsonDocument::fromJson(*data);
         if (doc.isObject())
             m_state = State::fromJson(doc.object());
-    }
-}
-
-QString SimRegister::paymentName(int type)
-{
-    switch (type) {
-    case State::Cash:
-        return QStringLiteral("cash");
-    case State::Electronically:
-        return QStringLiteral("electronically");
-    case State::Prepaid:
-        return QStringLiteral("prepaid");
-    case State::Credit:
-        return QStringLiteral("credit");
-    default:
-        return QStringLiteral("other");
     }
 }
 
@@ -116,11 +42,8 @@ void SimRegister::write(const QJsonObject &document)
 
 void SimRegister::saveState() const
 {
-    QSaveFile file(m_statePath);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(QJsonDocument(m_state.toJson()).toJson(QJsonDocument::Indented));
-    file.commit();
+    SimFiles::save(m_folder, m_stateFile,
+                   QJsonDocument(m_state.toJson()).toJson(QJsonDocument::Indented));
 }
 
 QString SimRegister::fiscalSign(int documentNumber, Money sum) const
@@ -128,7 +51,7 @@ QString SimRegister::fiscalSign(int documentNumber, Money sum) const
     const QByteArray data = m_fnSerial.toLatin1() + '|' + QByteArray::number(documentNumber) + '|' +
                             sum.toString().toLatin1() + '|' +
                             m_clock.now().toString(Qt::ISODate).toLatin1();
-    return QString::number(fnv1a(data));
+    return QString::number(simFiscalHash(data));
 }
 
 void SimRegister::openShift(const QString &operatorName)
@@ -170,7 +93,7 @@ QJsonObject SimRegister::receiptJson(const Receipt &r) const
         QJsonObject o{
             {QStringLiteral("name"), l.name},
             {QStringLiteral("price"), l.price.toString()},
-            {QStringLiteral("quantity"), quantityText(l.quantity)},
+            {QStringLiteral("quantity"), SimJournal::quantityText(l.quantity)},
             {QStringLiteral("amount"), l.amount.toString()},
             {QStringLiteral("department"), l.department},
             {QStringLiteral("tax"), l.tax},
@@ -187,9 +110,9 @@ QJsonObject SimRegister::receiptJson(const Receipt &r) const
     }
     QJsonArray payments;
     for (const Payment &p : r.payments)
-        payments.append(QJsonObject{{QStringLiteral("type"), paymentName(p.type)},
+        payments.append(QJsonObject{{QStringLiteral("type"), State::paymentName(p.type)},
                                     {QStringLiteral("sum"), p.sum.toString()}});
-    QJsonObject doc = document(kindName(r.kind), r.operatorName);
+    QJsonObject doc = document(State::kindName(r.kind), r.operatorName);
     doc.insert(QStringLiteral("electronically"), false);
     if (!r.taxation.isEmpty())
         doc.insert(QStringLiteral("taxation"), r.taxation);
@@ -203,35 +126,9 @@ QJsonObject SimRegister::receiptJson(const Receipt &r) const
 
 void SimRegister::fiscalise(const Receipt &r)
 {
-    const Money total = r.total();
-    const Money change = r.paid() - total;
-    ++m_state.documentNumber;
-    ++m_state.receiptNumber;
-    for (int p = 0; p < State::PaymentKinds; ++p) {
-        Money sum = r.paidBy(p);
-        if (p == State::Cash)
-            sum -= change;
-        m_state.shift.payments[r.kind][p] += sum;
-        m_state.nonNullable.payments[r.kind][p] += sum;
-    }
-    ++m_state.shift.receipts[r.kind];
-    ++m_state.nonNullable.receipts[r.kind];
-    const Money cash = r.paidBy(State::Cash) - change;
-    m_state.drawer += r.kind == State::Sell ? cash : -cash;
-    for (const Line &l : r.lines) {
-        QMap<int, Money> &byDepartment =
-            r.kind == State::Sell ? m_state.departmentSells : m_state.departmentReturns;
-        byDepartment[l.department] += l.amount;
-    }
-
-    State::LastReceipt &last = m_state.lastReceipt;
-    m_state.hasLastReceipt = true;
-    last.documentNumber = m_state.documentNumber;
-    last.receiptNumber = m_state.receiptNumber;
-    last.fiscalSign = fiscalSign(m_state.documentNumber, total);
-    last.sum = total;
-    last.kind = r.kind;
-    last.time = m_clock.now();
+    const Money change = m_state.book(
+        r, m_clock.now(), [this](int number, Money sum) { return fiscalSign(number, sum); });
+    const State::LastReceipt &last = m_state.lastReceipt;
 
     QJsonObject doc = receiptJson(r);
     doc.insert(QStringLiteral("documentNumber"), last.documentNumber);
@@ -246,7 +143,7 @@ void SimRegister::cancel(const Receipt &r)
 {
     QJsonObject doc = receiptJson(r);
     doc.insert(QStringLiteral("kind"), QStringLiteral("cancelledReceipt"));
-    doc.insert(QStringLiteral("receiptType"), kindName(r.kind));
+    doc.insert(QStringLiteral("receiptType"), State::kindName(r.kind));
     write(doc);
 }
 
@@ -270,22 +167,10 @@ void SimRegister::cashOut(Money sum, const QString &operatorName)
     saveState();
 }
 
-QJsonObject SimRegister::totalsJson(const State::Totals &t) const
-{
-    QJsonObject out;
-    for (int r = 0; r < State::ReceiptKinds; ++r) {
-        QJsonObject kind{{QStringLiteral("count"), t.receipts[r]}};
-        for (int p = 0; p < State::PaymentKinds; ++p)
-            kind.insert(paymentName(p), t.payments[r][p].toString());
-        out.insert(kindName(State::ReceiptKind(r)), kind);
-    }
-    return out;
-}
-
 QJsonObject SimRegister::reportJson(const QString &kind, const QString &operatorName) const
 {
     QJsonObject doc = document(kind, operatorName);
-    doc.insert(QStringLiteral("totals"), totalsJson(m_state.shift));
+    doc.insert(QStringLiteral("totals"), m_state.shift.journalJson());
     doc.insert(QStringLiteral("cashIn"), m_state.cashIn.toString());
     doc.insert(QStringLiteral("cashOut"), m_state.cashOut.toString());
     doc.insert(QStringLiteral("drawer"), m_state.drawer.toString());
@@ -325,14 +210,4 @@ void SimRegister::departmentsReport(const QString &operatorName)
     QJsonObject doc = document(QStringLiteral("departmentsReport"), operatorName);
     doc.insert(QStringLiteral("departments"), departments);
     write(doc);
-}
-
-void SimRegister::startPrinting(int ms)
-{
-    m_busyUntil = m_clock.now().addMSecs(qMax(0, ms));
-}
-
-bool SimRegister::printing() const
-{
-    return m_busyUntil.isValid() && m_clock.now() < m_busyUntil;
 }

@@ -3,6 +3,8 @@
 #include "common/Decimal.h"
 #include "fiscal/sim/Fptr10SimState.h"
 #include "fiscal/sim/SimJournal.h"
+#include "fiscal/sim/SimPrinter.h"
+#include "fiscal/sim/SimReceipt.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -37,31 +39,21 @@ public:
         int method = 0;  // tag 1214, 0 when not sent
     };
 
-    struct Payment
-    {
-        int type; // State::PaymentKind
-        Money sum;
-    };
+    using Payment = SimPayment;
 
-    struct Receipt
+    struct Receipt : SimReceipt<Line>
     {
         State::ReceiptKind kind = State::Sell;
         QString operatorName;
         QString taxation;
-        QList<Line> lines;
-        QList<Payment> payments;
         QStringList texts;
-
-        Money total() const;
-        Money paid() const;
-        Money paidBy(int type) const;
     };
 
     enum class Refusal { None, EmptyReceipt, NotEnoughPayment, CashlessOverpayment, NotEnoughCash };
 
     // The journal and the state live in folder; the state is read back here.
-    SimRegister(const Clock &clock, const QString &folder, const QString &journalFile,
-                const QString &stateFile);
+    SimRegister(const Clock &clock, const QString &folder, const char *journalFile,
+                const char *stateFile);
 
     const State &state() const { return m_state; }
     const SimJournal &journal() const { return m_journal; }
@@ -77,6 +69,23 @@ public:
     void openShift(const QString &operatorName);
 
     Refusal checkPayments(const Receipt &r) const;
+    // A refusal as the device's result code (its codes of the same names); 0 for none.
+    template <class Codes> static int refusalCode(Refusal r)
+    {
+        switch (r) {
+        case Refusal::EmptyReceipt:
+            return Codes::EmptyReceipt;
+        case Refusal::NotEnoughPayment:
+            return Codes::NotEnoughPayment;
+        case Refusal::CashlessOverpayment:
+            return Codes::CashlessOverpayment;
+        case Refusal::NotEnoughCash:
+            return Codes::NotEnoughCash;
+        case Refusal::None:
+            break;
+        }
+        return 0;
+    }
     // Registers a receipt that passed checkPayments and prints it; the cash
     // beyond the total is the change.
     void fiscalise(const Receipt &r);
@@ -96,22 +105,20 @@ public:
     void write(const QJsonObject &document);
 
     // The printer is busy for ms milliseconds from now.
-    void startPrinting(int ms);
-    bool printing() const;
-
-    static QString paymentName(int type);
+    void startPrinting(int ms) { m_printer.print(ms); }
+    bool printing() const { return m_printer.busy(); }
 
 private:
     QJsonObject receiptJson(const Receipt &r) const;
-    QJsonObject totalsJson(const State::Totals &t) const;
     QJsonObject reportJson(const QString &kind, const QString &operatorName) const;
     QString fiscalSign(int documentNumber, Money sum) const;
     void saveState() const;
 
     const Clock &m_clock;
-    QString m_statePath;
+    QString m_folder;
+    const char *m_stateFile;
     SimJournal m_journal;
     State m_state;
     QString m_fnSerial;
-    QDateTime m_busyUntil;
+    SimPrinter m_printer;
 };
