@@ -20,9 +20,10 @@ fail() {
 . "$PASSWORD_FILE"
 SYSTEM_PASSWORD=$ISC_PASSWORD
 
+# The service manager checks the login without touching any database.
 system_login() {
-    echo "connect 'localhost/3050:security.db' user 'SYSDBA' password '$SYSTEM_PASSWORD';
-          select 1 from rdb\$database;" | isql-fb -q 2>&1 | grep -q '^ *1$'
+    fbsvcmgr 127.0.0.1/3050:service_mgr user SYSDBA password "$SYSTEM_PASSWORD" \
+        info_server_version >/dev/null 2>&1
 }
 
 started_here=0
@@ -30,7 +31,7 @@ if ! (exec 3<>/dev/tcp/127.0.0.1/3050) 2>/dev/null; then
     /usr/sbin/fbguard -pidfile /run/firebird3.0-check.pid -daemon -forever
     started_here=1
     for _ in $(seq 1 50); do
-        (exec 3<>/dev/tcp/127.0.0.1/3050) 2>/dev/null && break
+        system_login && break
         sleep 0.2
     done
 fi
