@@ -5,6 +5,7 @@
 #include "data/SchemaUpgrader.h"
 #include "data/TmdData.h"
 #include "support/ScriptedPrompt.h"
+#include "support/FilePrivileges.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -17,12 +18,8 @@
 #include <csignal>
 #include <functional>
 #include <random>
-#include <thread>
 
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace {
 
@@ -84,22 +81,6 @@ TEST(RegParamsXml, EveryEscapedCharacterRoundTrips)
         ASSERT_TRUE(back.find(QStringLiteral("Params"), QStringLiteral("P%1").arg(n++), &v));
         EXPECT_EQ(v, c.value);
     }
-}
-
-// Runs f on a thread that cannot read past file permissions even as root
-// (capabilities are per thread), as the program meets a file of another owner.
-void withoutFilePrivileges(const std::function<void()> &f)
-{
-    std::thread t([&f] {
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        __user_cap_data_struct caps[2]{};
-        if (::syscall(SYS_capget, &header, caps) == 0) {
-            caps[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-            ::syscall(SYS_capset, &header, caps);
-        }
-        f();
-    });
-    t.join();
 }
 
 TEST(RegParamsXml, TypedValuesRoundTripOrLoseOnlyWhatXmlCannotHold)

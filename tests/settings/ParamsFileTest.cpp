@@ -5,6 +5,7 @@
 #include "data/WorkLog.h"
 #include "settings/Settings.h"
 #include "support/ScriptedPrompt.h"
+#include "support/FilePrivileges.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
 
@@ -16,11 +17,7 @@
 
 #include <functional>
 #include <iostream>
-#include <thread>
 
-#include <linux/capability.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace {
 
@@ -35,22 +32,6 @@ void writeFile(const QString &name, const QByteArray &bytes)
     QFile f(name);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
-}
-
-// Runs f on a thread that cannot read past file permissions even as root
-// (capabilities are per thread), as the program meets a file of another owner.
-void withoutFilePrivileges(const std::function<void()> &f)
-{
-    std::thread t([&f] {
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        __user_cap_data_struct caps[2]{};
-        if (::syscall(SYS_capget, &header, caps) == 0) {
-            caps[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-            ::syscall(SYS_capset, &header, caps);
-        }
-        f();
-    });
-    t.join();
 }
 
 // A program folder started the way the program starts: the data module
