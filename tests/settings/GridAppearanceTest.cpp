@@ -1,0 +1,163 @@
+#include "SettingsFixture.h"
+#include "settings/GridAppearance.h"
+
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const QString kWindow = QStringLiteral("TfrmTest");
+const QString kGrid = QStringLiteral("DBGridEhTest");
+
+// A grid as a window designs it: four fields with their captions.
+struct DesignedGrid
+{
+    DesignedGrid()
+    {
+        const char *fields[][2] = {{"TRADE_NAME", "Наименование"},
+                                   {"PRICE", "Цена"},
+                                   {"QNT", "Количество"},
+                                   {"SERIES", "Серия"}};
+        model.setColumnCount(4);
+        model.setRowCount(3);
+        for (int i = 0; i < 4; ++i) {
+            model.setHeaderData(i, Qt::Horizontal, QString::fromUtf8(fields[i][1]));
+            model.setHeaderData(i, Qt::Horizontal, QString::fromLatin1(fields[i][0]),
+                                GridAppearance::FieldNameRole);
+        }
+        view.setObjectName(kGrid);
+        view.setModel(&model);
+        view.resize(600, 300);
+        view.horizontalHeader()->setStretchLastSection(false);
+        for (int i = 0; i < 4; ++i)
+            view.setColumnWidth(i, 100 + i);
+    }
+    QStandardItemModel model;
+    QTableView view;
+};
+
+// Every attribute away from the design: order, a hidden column, widths,
+// captions, fonts, colours, double height and what the view keeps for others.
+GridLayout changedLayout()
+{
+    GridLayout g;
+    g.gridName = kGrid;
+    g.doubleHeight = true;
+    g.fontSize = 13;
+    g.fontName = QStringLiteral("DejaVu Serif");
+    g.fontColor = 255;
+    g.evenColor = 12632256;
+    g.oddColor = 15794175;
+    const char *order[] = {"SERIES", "PRICE", "TRADE_NAME", "QNT"};
+    for (int i = 0; i < 4; ++i) {
+        GridColumnLayout c;
+        c.fieldName = QString::fromLatin1(order[i]);
+        c.caption = QStringLiteral("Колонка|%1").arg(i);
+        c.width = 50 + 7 * i;
+        c.visible = i != 1;
+        c.format = QStringLiteral("0.00");
+        c.readOnly = i % 2;
+        c.fontColor = 100 + i;
+        c.fontName = QStringLiteral("Arial");
+        c.fontSize = 8 + i;
+        c.bold = i % 2;
+        c.italic = !(i % 2);
+        c.checkBoxes = false;
+        c.sum = i == 0;
+        if (i == 0)
+            c.buttons << QStringLiteral("Action1");
+        g.columns.push_back(c);
+    }
+    return g;
+}
+
+class GridAppearanceTest : public SettingsFixture
+{
+};
+
+TEST_F(GridAppearanceTest, ALayoutSurvivesTakeStoreRestartAndApply)
+{
+    const GridLayout layout = changedLayout();
+    {
+        DesignedGrid grid;
+        GridAppearance::apply(grid.view, layout);
+        EXPECT_EQ(GridAppearance::take(grid.view), layout);
+        EXPECT_TRUE(grid.view.horizontalHeader()->isSectionHidden(1)); // PRICE
+        EXPECT_EQ(grid.view.horizontalHeader()->visualIndex(3), 0);    // SERIES first
+        GridAppearance::save(grid.view, data().grids(), kWindow);
+    }
+    openData(); // a restart: a new connection to the same database
+    DesignedGrid again;
+    const GridLayout design = GridAppearance::take(again.view);
+    EXPECT_NE(design, layout);
+    QStringList log;
+    EXPECT_TRUE(GridAppearance::restore(again.view, data().grids(), kWindow,
+                                        [&log](const QString &line) { log << line; }));
+    EXPECT_TRUE(log.isEmpty());
+    EXPECT_EQ(GridAppearance::take(again.view), layout);
+    EXPECT_EQ(again.view.verticalHeader()->defaultSectionSize(),
+              GridAppearance::rowHeight(again.view.fontMetrics().height(), true));
+    EXPECT_EQ(again.view.palette().color(QPalette::AlternateBase), QColor(192, 192, 192));
+}
+
+TEST_F(GridAppearanceTest, NothingStoredKeepsTheDesign)
+{
+    DesignedGrid grid;
+    const GridLayout design = GridAppearance::take(grid.view);
+    ASSERT_EQ(design.columns.size(), 4u);
+    EXPECT_EQ(design.columns[2].fieldName, QStringLiteral("QNT"));
+    EXPECT_EQ(design.columns[2].caption, QStringLiteral("Количество"));
+    EXPECT_EQ(design.columns[2].width, 102);
+    EXPECT_TRUE(GridAppearance::restore(grid.view, data().grids(), kWindow));
+    EXPECT_EQ(GridAppearance::take(grid.view), design);
+}
+
+TEST_F(GridAppearanceTest, ADamagedOrForeignLayoutIsLoggedAndTheGridKeepsItsDesign)
+{
+    const QString good = changedLayout().toXml();
+    const QString texts[] = {
+        good.left(good.size() - 20),
+        QString(good).replace(kGrid, QStringLiteral("DBGridEhOther")),
+        QStringLiteral("\x01\x02 мусор"),
+    };
+    for (const QString &text : texts) {
+        data().grids().save(kWindow, kGrid, text);
+        DesignedGrid grid;
+        const GridLayout design = GridAppearance::take(grid.view);
+        QStringList log;
+        EXPECT_FALSE(GridAppearance::restore(grid.view, data().grids(), kWindow,
+                                             [&log](const QString &line) { log << line; }));
+        ASSERT_EQ(log.size(), 1);
+        EXPECT_TRUE(log[0].startsWith(
+            QStringLiteral("Настройка таблицы TfrmTest_DBGridEhTest не применена: ")))
+            << log[0].toStdString();
+        EXPECT_EQ(GridAppearance::take(grid.view), design);
+    }
+}
+
+TEST_F(GridAppearanceTest, UnknownFieldsAndAThousandColumnsAreSkipped)
+{
+    GridLayout g;
+    g.gridName = kGrid;
+    for (int i = 0; i < 1000; ++i) {
+        GridColumnLayout c;
+        c.fieldName = i == 500 ? QStringLiteral("QNT") : QStringLiteral("NO_SUCH_%1").arg(i);
+        c.width = 77;
+        g.columns.push_back(c);
+    }
+    DesignedGrid grid;
+    GridAppearance::apply(grid.view, g);
+    const QHeaderView *h = grid.view.horizontalHeader();
+    for (int logical = 0; logical < 4; ++logical)
+        EXPECT_EQ(h->isSectionHidden(logical), logical != 2) << logical;
+    EXPECT_EQ(h->visualIndex(2), 0);
+    EXPECT_EQ(h->sectionSize(2), 77);
+    EXPECT_EQ(grid.model.headerData(2, Qt::Horizontal).toString(), QStringLiteral("Количество"));
+}
+
+} // namespace
