@@ -13,6 +13,7 @@
 #include "common/Prompt.h"
 #include "data/TmdData.h"
 #include "data/WorkLog.h"
+#include "settings/GridAppearance.h"
 #include "settings/Settings.h"
 #include "stock/StockOperations.h"
 #include "stock/TfrmAssortiment.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QScreen>
+#include <QTableView>
 
 #include <chrono>
 #include <thread>
@@ -71,6 +73,13 @@ int main(int argc, char **argv)
         frmMain.progressBar()->setValue(position);
     };
     stockLinks.log = [&ctx](const QString &line) { ctx.log().append(line); };
+    stockLinks.restoreGridLayout = [&ctx](const QString &windowClass, QTableView *grid) {
+        GridAppearance::restore(*grid, ctx.data().grids(), windowClass,
+                                [&ctx](const QString &line) { ctx.log().append(line); });
+    };
+    stockLinks.saveGridLayout = [&ctx](const QString &windowClass, QTableView *grid) {
+        GridAppearance::save(*grid, ctx.data().grids(), windowClass);
+    };
     auto stockSettings = [&settingsSetup] {
         const Settings &s = settingsSetup.settings();
         return AssortimentSettings{s.storageId().value_or(0), s.cbGDateSrok + 1,

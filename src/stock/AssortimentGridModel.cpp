@@ -3,6 +3,8 @@
 #include "StockFormat.h"
 #include "TblAssortiment.h"
 
+#include "settings/GridAppearance.h"
+
 #include <cmath>
 
 namespace {
@@ -11,6 +13,14 @@ const char *const kCaptions[AssortimentGridModel::ColumnCount] = {
     "Наименование", "Производитель", "Цена",      "Остаток", "Резерв",
     "Штрих-код",    "Срок годности", "Мотивация", "МНН",     "Серия",
     "ЖНВЛС",        "Дата прихода",  "Фасовка",   "ID",      "Вид документа",
+};
+
+// the fields of the stock list behind the columns, as the grid layouts name them
+const char *const kFields[AssortimentGridModel::ColumnCount] = {
+    "TRADE_NAME",   "FABR_NAME", "PRICE_ROZN",    "QNT_BALANCE",
+    "QNT_RESERVED", "EAN13",     "GDATE",         "MOTIVATION_VALUE",
+    "MNN_NAME",     "SERIES",    "IS_GNVLS",      "DISTRIB_DATA_DOC",
+    "FASOVKA",      "ID",        "NAME_TYPE_DOC",
 };
 
 QString dateText(const QDate &d)
@@ -23,6 +33,8 @@ QString dateText(const QDate &d)
 AssortimentGridModel::AssortimentGridModel(const TblAssortiment &table, QObject *parent)
     : QAbstractTableModel(parent), m_table(table)
 {
+    for (const char *caption : kCaptions)
+        m_captions << QString::fromUtf8(caption);
 }
 
 void AssortimentGridModel::reset()
@@ -138,8 +150,22 @@ QVariant AssortimentGridModel::data(const QModelIndex &index, int role) const
 
 QVariant AssortimentGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
-        section >= ColumnCount)
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
         return QAbstractTableModel::headerData(section, orientation, role);
-    return QString::fromUtf8(kCaptions[section]);
+    if (role == Qt::DisplayRole)
+        return m_captions[section];
+    if (role == GridAppearance::FieldNameRole)
+        return QString::fromLatin1(kFields[section]);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+bool AssortimentGridModel::setHeaderData(int section, Qt::Orientation orientation,
+                                         const QVariant &value, int role)
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount ||
+        (role != Qt::DisplayRole && role != Qt::EditRole))
+        return false;
+    m_captions[section] = value.toString();
+    emit headerDataChanged(orientation, section, section);
+    return true;
 }

@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QDate>
+#include <QStringList>
 
 #include "StockRow.h"
 
@@ -50,7 +51,11 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
+    // The captions, and the field names under the grid appearance's field
+    // name role; a grid layout may give other captions.
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
+                       int role = Qt::EditRole) override;
 
     // The font colour of an expiring row: within the horizon of today,
     // counted in months of 30.4375 days either way.
@@ -61,6 +66,7 @@ private:
     const StockRow &rowAt(int pos) const;
 
     const TblAssortiment &m_table;
+    QStringList m_captions;
     Colours m_colours;
     // the row last read: a painted row asks for each cell and role in turn
     mutable int m_cachedPos = -1;

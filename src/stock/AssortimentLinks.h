@@ -42,9 +42,10 @@ struct AssortimentLinks
     std::function<void(int position, int count)> mainProgress;
     // Fills the print button's menu with the report templates.
     std::function<void(QMenu *menu)> fillPrintMenu;
-    // Grid layouts and the column menu (restored at show, saved at the end).
-    std::function<void(QTableView *grid)> restoreGridLayout;
-    std::function<void(QTableView *grid)> saveGridLayout;
+    // The grid's layout on this computer, by the window's class name and the
+    // grid's object name: restored at show, saved at hide and at the end.
+    std::function<void(const QString &windowClass, QTableView *grid)> restoreGridLayout;
+    std::function<void(const QString &windowClass, QTableView *grid)> saveGridLayout;
     // A line of the work log.
     std::function<void(const QString &line)> log;
 };

@@ -30,6 +30,8 @@ namespace {
 
 const char kUpdate[] = "UPDATE_ASSORTIMENT";
 const char kUpdateAll[] = "UPDATE_ALL_ASSORTIMENT";
+// the key of the grid layouts of this window
+const QString kWindowClass = QStringLiteral("TfrmAssortiment");
 // a burst of events from other terminals makes one refresh
 constexpr int kEventDelayMs = 150;
 
@@ -85,8 +87,7 @@ TfrmAssortiment::TfrmAssortiment(fb::Attachment &att, Prompt &prompt, const Cloc
 
 TfrmAssortiment::~TfrmAssortiment()
 {
-    if (m_links.saveGridLayout)
-        m_links.saveGridLayout(DBGridEhAssort);
+    saveGridLayout();
     if (m_listener)
         m_listener->cancel();
 }
@@ -283,10 +284,24 @@ void TfrmAssortiment::showTotals(bool atShow)
                               : QStringLiteral("В закупочных ценах - %1 руб.").arg(distr));
 }
 
+void TfrmAssortiment::saveGridLayout()
+{
+    if (m_layoutRestored && m_links.saveGridLayout)
+        m_links.saveGridLayout(kWindowClass, DBGridEhAssort);
+}
+
+void TfrmAssortiment::hideEvent(QHideEvent *event)
+{
+    saveGridLayout();
+    QWidget::hideEvent(event);
+}
+
 void TfrmAssortiment::FormShow()
 {
-    if (m_links.restoreGridLayout)
-        m_links.restoreGridLayout(DBGridEhAssort);
+    // once: a later show keeps the layout the user has now
+    if (!m_layoutRestored && m_links.restoreGridLayout)
+        m_links.restoreGridLayout(kWindowClass, DBGridEhAssort);
+    m_layoutRestored = true;
     PrintMenu->clear();
     if (m_links.fillPrintMenu)
         m_links.fillPrintMenu(PrintMenu);

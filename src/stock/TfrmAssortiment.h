@@ -102,6 +102,7 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void buildControls();
@@ -117,6 +118,7 @@ private:
     void confirm(const QString &text);
     void log(const QString &line) const;
     bool gridKey(QKeyEvent *key);
+    void saveGridLayout();
     bool findKey(QKeyEvent *key);
     bool stockPageActive() const;
     int currentRow() const;
@@ -134,4 +136,7 @@ private:
     QTimer m_eventTimer; // gathers a burst of events into one refresh
     bool m_recalculating = false;
     bool m_syncing = false;
+    // Set once the stored layout was read: before that the grid shows its
+    // design, which must not overwrite what this computer keeps.
+    bool m_layoutRestored = false;
 };

@@ -5,9 +5,12 @@
 #include "stock/TfrmAssortiment.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestDatabase.h"
+#include "data/GridLayoutStore.h"
+#include "settings/GridAppearance.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -427,6 +430,95 @@ TEST_F(TfrmAssortimentTest, EventsFromAnotherTerminalRefreshTheList)
     EXPECT_LT(refreshes.count(), 30);
     const int halfRow = m_window->stock().table().find(half);
     EXPECT_EQ(m_window->stock().table().row(halfRow).PRICE_ROZN, Money(299));
+}
+
+// The stock view over a database of its own, as after a start, with its grid
+// layout kept by a store on that connection.
+struct StockViewRun
+{
+    StockViewRun(TestDatabase &db, ScriptedPrompt &prompt, const Clock &clock, QStringList &log)
+        : att(db.attach()), tr(att.startTransaction()), store(QStringLiteral("KASSA1"))
+    {
+        store.setConnection(&att, &tr);
+        AssortimentLinks links;
+        links.log = [&log](const QString &line) { log << line; };
+        links.restoreGridLayout = [this, &log](const QString &windowClass, QTableView *grid) {
+            GridAppearance::restore(*grid, store, windowClass,
+                                    [&log](const QString &line) { log << line; });
+        };
+        links.saveGridLayout = [this](const QString &windowClass, QTableView *grid) {
+            GridAppearance::save(*grid, store, windowClass);
+        };
+        window = std::make_unique<TfrmAssortiment>(
+            att, prompt, clock, [] { return AssortimentSettings{1}; }, links);
+        window->resize(900, 500);
+        window->show();
+        window->FormShow();
+    }
+    QTableView &grid() { return *window->DBGridEhAssort; }
+    QHeaderView &header() { return *window->DBGridEhAssort->horizontalHeader(); }
+
+    fb::Attachment att;
+    fb::Transaction tr;
+    GridLayoutStore store;
+    std::unique_ptr<TfrmAssortiment> window; // saves through the store at its end
+};
+
+// Column order, widths and visibility the user left come back after a restart.
+TEST_F(TfrmAssortimentTest, GridColumnsSurviveARestart)
+{
+    GridLayout left;
+    GridLayout design;
+    {
+        StockViewRun run(m_db, m_prompt, m_clock, m_log);
+        design = GridAppearance::take(run.grid());
+        run.header().moveSection(run.header().visualIndex(AssortimentGridModel::ColSeries), 0);
+        run.header().resizeSection(AssortimentGridModel::ColFabrName, 77);
+        run.header().setSectionHidden(AssortimentGridModel::ColMnn, true);
+        left = GridAppearance::take(run.grid());
+        run.window->hide(); // saved here
+    }
+    ASSERT_NE(left, design);
+    EXPECT_EQ(left.gridName, QStringLiteral("DBGridEhAssort"));
+    EXPECT_EQ(left.columns[0].fieldName, QStringLiteral("SERIES"));
+    StockTestDb s(m_att);
+    EXPECT_EQ(s.scalar(QStringLiteral("SELECT COUNT(*) FROM TBL_GRID_PARAMS WHERE COMP_NAME = "
+                                      "'KASSA1' AND GRID_NAME = 'TfrmAssortiment_DBGridEhAssort'")),
+              1);
+
+    StockViewRun again(m_db, m_prompt, m_clock, m_log);
+    EXPECT_EQ(GridAppearance::take(again.grid()), left);
+    EXPECT_EQ(again.header().visualIndex(AssortimentGridModel::ColSeries), 0);
+    EXPECT_EQ(again.header().sectionSize(AssortimentGridModel::ColFabrName), 77);
+    EXPECT_TRUE(again.header().isSectionHidden(AssortimentGridModel::ColMnn));
+    EXPECT_FALSE(again.header().isSectionHidden(AssortimentGridModel::ColTradeName));
+}
+
+// A damaged stored layout is logged and the grid shows its design; the next
+// save puts a sound layout in its place.
+TEST_F(TfrmAssortimentTest, ADamagedGridLayoutLeavesTheDesign)
+{
+    m_window->resize(900, 500); // the fixture's window has no stored layouts
+    const GridLayout design = GridAppearance::take(*m_window->DBGridEhAssort);
+    {
+        fb::Transaction tr = m_att.startTransaction();
+        GridLayoutStore store(QStringLiteral("KASSA1"));
+        store.setConnection(&m_att, &tr);
+        store.save(QStringLiteral("TfrmAssortiment"), QStringLiteral("DBGridEhAssort"),
+                   QStringLiteral("<DBGridEhAssort><Column_0><Ширина>90"));
+    }
+    m_log.clear();
+    StockViewRun run(m_db, m_prompt, m_clock, m_log);
+    EXPECT_EQ(GridAppearance::take(run.grid()), design);
+    ASSERT_EQ(m_log.filter(QStringLiteral("Настройка таблицы")).size(), 1)
+        << m_log.join('\n').toStdString();
+    EXPECT_TRUE(m_log.filter(QStringLiteral("Настройка таблицы"))[0].startsWith(
+        QStringLiteral("Настройка таблицы TfrmAssortiment_DBGridEhAssort не применена: "
+                       "повреждённый XML")));
+    run.window->hide();
+    EXPECT_TRUE(GridLayout::fromXml(
+        run.store.load(QStringLiteral("TfrmAssortiment"), QStringLiteral("DBGridEhAssort")),
+        QStringLiteral("DBGridEhAssort")));
 }
 
 } // namespace
