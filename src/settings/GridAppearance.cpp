@@ -1,6 +1,6 @@
 #include "GridAppearance.h"
 
-#include "Settings.h"
+#include "ColorSwatch.h"
 
 #include "data/GridLayoutStore.h"
 
@@ -16,16 +16,6 @@ namespace {
 
 // the layout last applied, for what the view does not hold itself
 const char kApplied[] = "cashGridLayout";
-
-QColor fromColorRef(int c)
-{
-    return QColor(Settings::colorRed(c), Settings::colorGreen(c), Settings::colorBlue(c));
-}
-
-int toColorRef(const QColor &c)
-{
-    return Settings::colorFromRgb(c.red(), c.green(), c.blue());
-}
 
 QString fieldName(const QAbstractItemModel &model, int section)
 {
@@ -51,10 +41,10 @@ GridLayout GridAppearance::take(const QTableView &grid)
         g.fontSize = font.pointSize();
     g.fontName = font.family();
     const QPalette p = grid.palette();
-    g.fontColor = toColorRef(p.color(QPalette::Text));
-    g.oddColor = toColorRef(p.color(QPalette::Base));
-    g.evenColor =
-        toColorRef(p.color(grid.alternatingRowColors() ? QPalette::AlternateBase : QPalette::Base));
+    g.fontColor = ColorSwatch::fromQColor(p.color(QPalette::Text));
+    g.oddColor = ColorSwatch::fromQColor(p.color(QPalette::Base));
+    g.evenColor = ColorSwatch::fromQColor(
+        p.color(grid.alternatingRowColors() ? QPalette::AlternateBase : QPalette::Base));
     g.doubleHeight =
         grid.verticalHeader()->defaultSectionSize() >= rowHeight(grid.fontMetrics().height(), true);
     const QAbstractItemModel *model = grid.model();
@@ -86,9 +76,9 @@ void GridAppearance::apply(QTableView &grid, const GridLayout &layout)
     QFont font(layout.fontName, layout.fontSize);
     grid.setFont(font);
     QPalette p = grid.palette();
-    p.setColor(QPalette::Text, fromColorRef(layout.fontColor));
-    p.setColor(QPalette::Base, fromColorRef(layout.oddColor));
-    p.setColor(QPalette::AlternateBase, fromColorRef(layout.evenColor));
+    p.setColor(QPalette::Text, ColorSwatch::toQColor(layout.fontColor));
+    p.setColor(QPalette::Base, ColorSwatch::toQColor(layout.oddColor));
+    p.setColor(QPalette::AlternateBase, ColorSwatch::toQColor(layout.evenColor));
     grid.setPalette(p);
     grid.setAlternatingRowColors(true);
     grid.setWordWrap(layout.doubleHeight);

@@ -4,6 +4,7 @@
 #include "TblAssortiment.h"
 
 #include "settings/GridAppearance.h"
+#include "settings/GridConfigMenu.h"
 
 #include <cmath>
 
@@ -21,6 +22,11 @@ const char *const kFields[AssortimentGridModel::ColumnCount] = {
     "QNT_RESERVED", "EAN13",     "GDATE",         "MOTIVATION_VALUE",
     "MNN_NAME",     "SERIES",    "IS_GNVLS",      "DISTRIB_DATA_DOC",
     "FASOVKA",      "ID",        "NAME_TYPE_DOC",
+};
+
+// their display widths in characters, for the auto-fit of the columns
+const int kDisplayWidths[AssortimentGridModel::ColumnCount] = {
+    45, 25, 10, 8, 8, 13, 10, 8, 30, 12, 5, 10, 6, 8, 15,
 };
 
 QString dateText(const QDate &d)
@@ -156,6 +162,8 @@ QVariant AssortimentGridModel::headerData(int section, Qt::Orientation orientati
         return m_captions[section];
     if (role == GridAppearance::FieldNameRole)
         return QString::fromLatin1(kFields[section]);
+    if (role == GridConfigMenu::DisplayWidthRole)
+        return kDisplayWidths[section];
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 

@@ -10,6 +10,7 @@
 #include "common/Prompt.h"
 #include "common/TextFunctions.h"
 #include "data/TmdData.h"
+#include "settings/GridConfigMenu.h"
 #include "data/fb/EventListener.h"
 #include "data/fb/Fb.h"
 
@@ -134,6 +135,7 @@ void TfrmAssortiment::buildControls()
     DBGridEhAssort->setColumnWidth(AssortimentGridModel::ColTradeName, 320);
     DBGridEhAssort->setColumnWidth(AssortimentGridModel::ColFabrName, 180);
     DBGridEhAssort->installEventFilter(this);
+    GridConfig = new GridConfigMenu(*DBGridEhAssort);
     layout->addWidget(DBGridEhAssort, 1);
 
     PopupMenu = new QMenu(this);

@@ -12,6 +12,7 @@
 #include <memory>
 
 class AssortimentGridModel;
+class GridConfigMenu;
 class Clock;
 class Prompt;
 class QAction;
@@ -81,6 +82,7 @@ public:
 
     QLineEdit *edtFind;
     QTableView *DBGridEhAssort;
+    GridConfigMenu *GridConfig; // on the column titles
     QLabel *lblSum;
     QPushButton *btnRecalcAssortiment;
     QToolButton *btnPrint;

@@ -1,3 +1,4 @@
+#include "PrintGridLayout.h"
 #include "SettingsFixture.h"
 #include "settings/GridAppearance.h"
 

@@ -1,3 +1,4 @@
+#include "PrintGridLayout.h"
 #include "settings/GridLayout.h"
 
 #include <gtest/gtest.h>

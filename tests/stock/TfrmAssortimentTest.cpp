@@ -7,6 +7,7 @@
 #include "support/TestDatabase.h"
 #include "data/GridLayoutStore.h"
 #include "settings/GridAppearance.h"
+#include "settings/GridConfigMenu.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -474,8 +475,18 @@ TEST_F(TfrmAssortimentTest, GridColumnsSurviveARestart)
         design = GridAppearance::take(run.grid());
         run.header().moveSection(run.header().visualIndex(AssortimentGridModel::ColSeries), 0);
         run.header().resizeSection(AssortimentGridModel::ColFabrName, 77);
-        run.header().setSectionHidden(AssortimentGridModel::ColMnn, true);
+        // the column menu on the titles hides a column and doubles the rows
+        emit run.window->GridConfig->aboutToShow();
+        const QList<QAction *> items = run.window->GridConfig->actions();
+        ASSERT_EQ(items[0]->text(), QStringLiteral("Серия"));
+        const auto mnn = std::find_if(items.begin(), items.end(), [](QAction *a) {
+            return a->text() == QStringLiteral("МНН");
+        });
+        ASSERT_NE(mnn, items.end());
+        (*mnn)->trigger();
+        run.window->GridConfig->mnuDoubleHeight->trigger();
         left = GridAppearance::take(run.grid());
+        EXPECT_TRUE(left.doubleHeight);
         run.window->hide(); // saved here
     }
     ASSERT_NE(left, design);
@@ -492,6 +503,7 @@ TEST_F(TfrmAssortimentTest, GridColumnsSurviveARestart)
     EXPECT_EQ(again.header().sectionSize(AssortimentGridModel::ColFabrName), 77);
     EXPECT_TRUE(again.header().isSectionHidden(AssortimentGridModel::ColMnn));
     EXPECT_FALSE(again.header().isSectionHidden(AssortimentGridModel::ColTradeName));
+    EXPECT_TRUE(GridAppearance::take(again.grid()).doubleHeight);
 }
 
 // A damaged stored layout is logged and the grid shows its design; the next

@@ -1,0 +1,200 @@
+#include "PrintGridLayout.h"
+#include "settings/GridAppearance.h"
+#include "settings/GridConfigMenu.h"
+#include "settings/TfrmEditTableProperties.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+const QString kGrid = QStringLiteral("DBGridEhTest");
+
+struct TestGrid
+{
+    TestGrid()
+    {
+        const char *fields[][2] = {
+            {"TRADE_NAME", "Товар|Наименование"}, {"PRICE", "Цена"}, {"QNT", "Количество"}};
+        model.setColumnCount(3);
+        model.setRowCount(2);
+        for (int i = 0; i < 3; ++i) {
+            model.setHeaderData(i, Qt::Horizontal, QString::fromUtf8(fields[i][1]));
+            model.setHeaderData(i, Qt::Horizontal, QString::fromLatin1(fields[i][0]),
+                                GridAppearance::FieldNameRole);
+        }
+        view.setObjectName(kGrid);
+        view.setModel(&model);
+        view.horizontalHeader()->setStretchLastSection(false);
+        view.resize(700, 300);
+        view.show();
+    }
+    QStandardItemModel model;
+    QTableView view;
+};
+
+// Runs `step` on the modal dialog as soon as it is open.
+void whenModalOpens(const std::function<void(TfrmEditTableProperties &)> &step)
+{
+    QTimer::singleShot(0, [step] {
+        auto *dialog = qobject_cast<TfrmEditTableProperties *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        step(*dialog);
+    });
+}
+
+void typeIntoCell(QTableWidget *grid, int row, int col, const QString &text)
+{
+    grid->setCurrentCell(row, col);
+    grid->edit(grid->currentIndex());
+    // the cell's editor; a spin box types through its line edit
+    const QList<QLineEdit *> editors = grid->viewport()->findChildren<QLineEdit *>();
+    ASSERT_FALSE(editors.isEmpty());
+    QLineEdit *editor = editors.back();
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    // keys as a Russian keyboard types them (QTest knows only Latin keys)
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(editor, &press);
+    }
+}
+
+TEST(TfrmEditTableProperties, ShowsTheLayoutAndGivesItBackUnchanged)
+{
+    TestGrid grid;
+    GridLayout layout = GridAppearance::take(grid.view);
+    layout.columns[0].buttons = {QStringLiteral("Action1"), QStringLiteral("Action2")};
+    layout.columns[1].format = QStringLiteral("0.00");
+    layout.columns[2].visible = false;
+    TfrmEditTableProperties editor({});
+    editor.fill(layout, {QStringLiteral("TRADE_NAME"), QStringLiteral("PRICE")});
+    editor.show();
+    EXPECT_EQ(editor.windowTitle(), QStringLiteral("Редактор свойств таблицы"));
+    EXPECT_EQ(editor.btnOk->text(), QStringLiteral("Применить изменения"));
+    EXPECT_EQ(editor.btnCancel->text(), QStringLiteral("Отменить изменения"));
+    EXPECT_EQ(editor.gridColumns->horizontalHeaderItem(0)->text(), QStringLiteral("№ п/п"));
+    EXPECT_EQ(editor.gridColumns->rowCount(), 3);
+    EXPECT_EQ(editor.gridColumns->item(0, TfrmEditTableProperties::colButtons)->text(),
+              QStringLiteral(",Action1,Action2,"));
+    EXPECT_LE(editor.frameGeometry().width(), 1366);
+    EXPECT_LE(editor.frameGeometry().height(), 768);
+    GridLayout expected = layout;
+    expected.fontName = editor.cbFontName->currentFont().family(); // an installed font
+    EXPECT_EQ(editor.result(), expected);
+}
+
+// Edits typed into the editor reach the grid on "Применить изменения";
+// "Отменить изменения" leaves the grid as it was.
+TEST(TfrmEditTableProperties, ConfirmedEditsAreAppliedAndCancelledOnesAreNot)
+{
+    TestGrid grid;
+    GridConfigMenu menu(grid.view, {});
+    const GridLayout before = GridAppearance::take(grid.view);
+
+    whenModalOpens([](TfrmEditTableProperties &d) {
+        typeIntoCell(d.gridColumns, 1, TfrmEditTableProperties::colCaption, "Цена, руб.");
+        typeIntoCell(d.gridColumns, 1, TfrmEditTableProperties::colWidth, "123");
+        QTest::mouseClick(d.btnCancel, Qt::LeftButton);
+    });
+    menu.mnuEditLayout->trigger();
+    EXPECT_EQ(GridAppearance::take(grid.view), before);
+
+    whenModalOpens([](TfrmEditTableProperties &d) {
+        typeIntoCell(d.gridColumns, 1, TfrmEditTableProperties::colCaption, "Цена, руб.");
+        typeIntoCell(d.gridColumns, 1, TfrmEditTableProperties::colWidth, "123");
+        d.gridColumns->setCurrentCell(2, TfrmEditTableProperties::colCaption);
+        QTest::mouseClick(d.btnUp, Qt::LeftButton); // the quantity before the price
+        // on the box itself: the stretched widget is wider than box and text
+        QTest::mouseClick(d.cbDoubleHeight, Qt::LeftButton, {},
+                          QPoint(5, d.cbDoubleHeight->height() / 2));
+        QTest::mouseClick(d.btnOk, Qt::LeftButton);
+    });
+    menu.mnuEditLayout->trigger();
+    const QHeaderView *h = grid.view.horizontalHeader();
+    EXPECT_EQ(grid.model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Цена, руб."));
+    EXPECT_EQ(h->sectionSize(1), 123);
+    EXPECT_EQ(h->visualIndex(2), 1);
+    EXPECT_EQ(h->visualIndex(1), 2);
+    EXPECT_TRUE(GridAppearance::take(grid.view).doubleHeight);
+}
+
+// A new general font size carries over to the columns that had the old one.
+TEST(TfrmEditTableProperties, GeneralFontSizeCarriesOverToColumnsThatHadIt)
+{
+    TestGrid grid;
+    GridLayout layout = GridAppearance::take(grid.view);
+    layout.fontSize = 11;
+    layout.columns[0].fontSize = 11;
+    layout.columns[1].fontSize = 9;
+    layout.columns[2].fontSize = 11;
+    TfrmEditTableProperties editor({});
+    editor.fill(layout, {});
+    editor.show();
+    editor.edtFontSize->setFocus();
+    QTest::keyClick(editor.edtFontSize, Qt::Key_Up);
+    const GridLayout edited = editor.result();
+    EXPECT_EQ(edited.fontSize, 12);
+    EXPECT_EQ(edited.columns[0].fontSize, 12);
+    EXPECT_EQ(edited.columns[1].fontSize, 9);
+    EXPECT_EQ(edited.columns[2].fontSize, 12);
+}
+
+TEST(GridConfigMenu, ListsTheColumnsAndTogglesThem)
+{
+    TestGrid grid;
+    GridConfigMenu menu(grid.view, {});
+    grid.view.horizontalHeader()->setSectionHidden(2, true);
+    emit menu.aboutToShow();
+    QStringList captions;
+    for (QAction *a : menu.actions())
+        captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(captions, QStringList({"Наименование", "Цена", "Количество", "-", "Настройка таблицы",
+                                     "Автоподбор ширины колонок", "Двойная высота строк"}));
+    EXPECT_TRUE(menu.actions()[0]->isChecked());
+    EXPECT_FALSE(menu.actions()[2]->isChecked());
+    menu.actions()[0]->trigger();
+    EXPECT_TRUE(grid.view.horizontalHeader()->isSectionHidden(0));
+    menu.actions()[2]->trigger();
+    EXPECT_FALSE(grid.view.horizontalHeader()->isSectionHidden(2));
+
+    EXPECT_FALSE(menu.mnuDoubleHeight->isChecked());
+    menu.mnuDoubleHeight->trigger();
+    EXPECT_TRUE(GridAppearance::take(grid.view).doubleHeight);
+    const int fontHeight = grid.view.fontMetrics().height();
+    EXPECT_EQ(grid.view.verticalHeader()->defaultSectionSize(),
+              GridAppearance::rowHeight(fontHeight, true));
+}
+
+TEST(GridConfigMenu, AutoFitSharesTheClientWidthByFieldWidths)
+{
+    const struct
+    {
+        std::vector<int> fields;
+        int client;
+        std::vector<int> widths;
+    } cases[] = {
+        {{45, 45}, 800, {360, 360}},
+        {{10, 20, 30}, 700, {100, 200, 300}},
+        {{1}, 100, {9}},
+        {{}, 500, {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(GridConfigMenu::fitWidths(c.fields, c.client), c.widths) << c.client;
+}
+
+} // namespace
