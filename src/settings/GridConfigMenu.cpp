@@ -3,6 +3,8 @@
 #include "GridAppearance.h"
 #include "TfrmEditTableProperties.h"
 
+#include <QAction>
+
 #include <QColorDialog>
 #include <QHeaderView>
 #include <QTableView>
@@ -68,6 +70,15 @@ void GridConfigMenu::editLayout()
     for (const GridColumnLayout &c : current.columns)
         fields << c.fieldName;
     editor.fill(current, fields);
+    // the named actions of the window that holds the grid
+    QList<QAction *> actions;
+    if (QWidget *owner = m_grid.parentWidget()) {
+        for (QAction *a : owner->findChildren<QAction *>()) {
+            if (!a->objectName().isEmpty())
+                actions << a;
+        }
+    }
+    editor.setActions(actions);
     if (editor.exec() == QDialog::Accepted)
         GridAppearance::apply(m_grid, editor.result());
 }

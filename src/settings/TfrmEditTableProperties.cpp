@@ -1,5 +1,7 @@
 #include "TfrmEditTableProperties.h"
 
+#include "TfrmListActions.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -103,7 +105,11 @@ TfrmEditTableProperties::TfrmEditTableProperties(ColorSwatch::Chooser chooser, Q
         for (int r = 0; r < gridColumns->rowCount(); ++r)
             gridColumns->setItem(r, col, gridColumns->item(row, col)->clone());
     });
-    connect(gridColumns, &QTableWidget::cellDoubleClicked, this, [this, chooser](int row, int col) {
+    frmListActions = new TfrmListActions(this);
+    // a double click or Enter on a colour or buttons cell opens its chooser
+    connect(gridColumns, &QTableWidget::cellActivated, this, [this, chooser](int row, int col) {
+        if (col == colButtons)
+            chooseButtons(row);
         if (col != colFontColor || !chooser)
             return;
         const int current = gridColumns->item(row, col)->data(Qt::UserRole).toInt();
@@ -194,11 +200,21 @@ void TfrmEditTableProperties::addRow(const GridColumnLayout &c)
     gridColumns->setItem(row, colCheckBoxes, flagItem(c.checkBoxes));
     gridColumns->setItem(row, colSum, flagItem(c.sum));
     // the action names as one text, each followed by ","
-    gridColumns->setItem(
-        row, colButtons,
+    auto *buttons =
         textItem(c.buttons.isEmpty()
                      ? QString()
-                     : QLatin1Char(',') + c.buttons.join(QLatin1Char(',')) + QLatin1Char(',')));
+                     : QLatin1Char(',') + c.buttons.join(QLatin1Char(',')) + QLatin1Char(','));
+    buttons->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable); // chosen, not typed
+    gridColumns->setItem(row, colButtons, buttons);
+}
+
+void TfrmEditTableProperties::chooseButtons(int row)
+{
+    QTableWidgetItem *item = gridColumns->item(row, colButtons);
+    frmListActions->fill(m_actions, item->text());
+    if (frmListActions->exec() != QDialog::Accepted)
+        return;
+    item->setText(frmListActions->chosenCount() > 0 ? frmListActions->chosen() : QString());
 }
 
 void TfrmEditTableProperties::moveRow(int delta)

@@ -5,7 +5,9 @@
 
 #include <QDialog>
 
+class QAction;
 class QCheckBox;
+class TfrmListActions;
 class QFontComboBox;
 class QPushButton;
 class QSpinBox;
@@ -43,6 +45,10 @@ public:
     // Fills the editor; `fields` are offered in the "Поле данных" column.
     void fill(const GridLayout &layout, const QStringList &fields);
     GridLayout result() const;
+    // The actions of the grid's window, offered for the extra buttons.
+    void setActions(const QList<QAction *> &actions) { m_actions = actions; }
+    // The "Доп. кнопки" cell of a row: the action chooser.
+    void chooseButtons(int row);
 
     QCheckBox *cbDoubleHeight;
     QSpinBox *edtFontSize;
@@ -55,6 +61,7 @@ public:
     QPushButton *btnDown;
     QPushButton *btnOk;
     QPushButton *btnCancel;
+    TfrmListActions *frmListActions;
 
 private:
     void addRow(const GridColumnLayout &c);
@@ -65,6 +72,7 @@ private:
 
     GridLayout m_layout; // the root values the controls edit
     QStringList m_fields;
+    QList<QAction *> m_actions;
     QString m_prevFontName;
     int m_prevFontSize = 10;
     int m_prevFontColor = 0;

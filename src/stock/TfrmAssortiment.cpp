@@ -150,6 +150,10 @@ void TfrmAssortiment::buildControls()
     Action1 = PopupMenu->addAction(QStringLiteral("Расфасовать товар"));
     ActionBarCodeEdit = PopupMenu->addAction(QStringLiteral("Изменение штрих кода"));
     Action2 = PopupMenu->addAction(QStringLiteral("Добавить в список для печати"));
+    // by these names a grid layout's extra buttons run them
+    Action1->setObjectName(QStringLiteral("Action1"));
+    ActionBarCodeEdit->setObjectName(QStringLiteral("ActionBarCodeEdit"));
+    Action2->setObjectName(QStringLiteral("Action2"));
     for (QAction *a : {MenuItemSendToPrint, MenuItemMoveGoods}) {
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(a);

@@ -1,9 +1,13 @@
 #include "PrintGridLayout.h"
+#include "PrintQt.h"
 #include "settings/GridAppearance.h"
 #include "settings/GridConfigMenu.h"
 #include "settings/TfrmEditTableProperties.h"
+#include "settings/TfrmListActions.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QListWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontComboBox>
@@ -49,10 +53,10 @@ struct TestGrid
 };
 
 // Runs `step` on the modal dialog as soon as it is open.
-void whenModalOpens(const std::function<void(TfrmEditTableProperties &)> &step)
+template <typename Dialog> void whenModalOpens(const std::function<void(Dialog &)> &step)
 {
     QTimer::singleShot(0, [step] {
-        auto *dialog = qobject_cast<TfrmEditTableProperties *>(QApplication::activeModalWidget());
+        auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         step(*dialog);
     });
@@ -106,7 +110,7 @@ TEST(TfrmEditTableProperties, ConfirmedEditsAreAppliedAndCancelledOnesAreNot)
     GridConfigMenu menu(grid.view, {});
     const GridLayout before = GridAppearance::take(grid.view);
 
-    whenModalOpens([](TfrmEditTableProperties &d) {
+    whenModalOpens<TfrmEditTableProperties>([](TfrmEditTableProperties &d) {
         typeIntoCell(d.gridColumns, 1, TfrmEditTableProperties::colCaption, "Цена, руб.");
         typeIntoCell(d.gridColumns, 1, TfrmEditTableProperties::colWidth, "123");
         QTest::mouseClick(d.btnCancel, Qt::LeftButton);
@@ -114,7 +118,7 @@ TEST(TfrmEditTableProperties, ConfirmedEditsAreAppliedAndCancelledOnesAreNot)
     menu.mnuEditLayout->trigger();
     EXPECT_EQ(GridAppearance::take(grid.view), before);
 
-    whenModalOpens([](TfrmEditTableProperties &d) {
+    whenModalOpens<TfrmEditTableProperties>([](TfrmEditTableProperties &d) {
         typeIntoCell(d.gridColumns, 1, TfrmEditTableProperties::colCaption, "Цена, руб.");
         typeIntoCell(d.gridColumns, 1, TfrmEditTableProperties::colWidth, "123");
         d.gridColumns->setCurrentCell(2, TfrmEditTableProperties::colCaption);
@@ -152,6 +156,54 @@ TEST(TfrmEditTableProperties, GeneralFontSizeCarriesOverToColumnsThatHadIt)
     EXPECT_EQ(edited.columns[0].fontSize, 12);
     EXPECT_EQ(edited.columns[1].fontSize, 9);
     EXPECT_EQ(edited.columns[2].fontSize, 12);
+}
+
+TEST(TfrmListActions, ChecksTheChosenAndGivesTheirNamesInListOrder)
+{
+    QWidget owner;
+    const char *names[][2] = {{"Action1", "&Расфасовать товар"},
+                              {"ActionBarCodeEdit", "Изменение штрих кода"},
+                              {"Action2", "Добавить в список для печати"}};
+    QList<QAction *> actions;
+    for (const auto &n : names) {
+        auto *a = new QAction(QString::fromUtf8(n[1]), &owner);
+        a->setObjectName(QString::fromLatin1(n[0]));
+        actions << a;
+    }
+    TfrmListActions chooser;
+    chooser.fill(actions, QStringLiteral(",Action2,Action,"));
+    EXPECT_EQ(chooser.windowTitle(), QStringLiteral("Доступные действия"));
+    ASSERT_EQ(chooser.lstActions->count(), 3);
+    EXPECT_EQ(chooser.lstActions->item(0)->text(), QStringLiteral("Расфасовать товар"));
+    EXPECT_EQ(chooser.lstActions->item(0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(chooser.lstActions->item(2)->checkState(), Qt::Checked);
+    EXPECT_EQ(chooser.chosen(), QStringLiteral(",Action2,"));
+
+    // the editor's button cell opens the chooser; its choice reaches the grid
+    TestGrid grid;
+    grid.view.setParent(&owner);
+    GridConfigMenu menu(grid.view, {});
+    whenModalOpens<TfrmEditTableProperties>([](TfrmEditTableProperties &d) {
+        whenModalOpens<TfrmListActions>([](TfrmListActions &list) {
+            list.lstActions->setCurrentRow(0);
+            QTest::keyClick(list.lstActions, Qt::Key_Space);
+            list.lstActions->setCurrentRow(1);
+            QTest::keyClick(list.lstActions, Qt::Key_Space);
+            EXPECT_EQ(list.chosenCount(), 2);
+            QTest::mouseClick(list.btnOk, Qt::LeftButton);
+        });
+        QTableWidget *g = d.gridColumns;
+        g->setCurrentCell(1, TfrmEditTableProperties::colButtons);
+        QTest::keyClick(g, Qt::Key_Return);
+        EXPECT_EQ(g->item(1, TfrmEditTableProperties::colButtons)->text(),
+                  QStringLiteral(",Action1,ActionBarCodeEdit,"));
+        QTest::mouseClick(d.btnOk, Qt::LeftButton);
+    });
+    menu.mnuEditLayout->trigger();
+    const GridLayout applied = GridAppearance::take(grid.view);
+    EXPECT_EQ(applied.columns[1].buttons,
+              QStringList({QStringLiteral("Action1"), QStringLiteral("ActionBarCodeEdit")}));
+    EXPECT_TRUE(applied.columns[0].buttons.isEmpty());
 }
 
 TEST(GridConfigMenu, ListsTheColumnsAndTogglesThem)
