@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QHeaderView>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 #include <algorithm>
@@ -22,6 +23,44 @@ QString fieldName(const QAbstractItemModel &model, int section)
     const QString name =
         model.headerData(section, Qt::Horizontal, GridAppearance::FieldNameRole).toString();
     return name.isEmpty() ? model.headerData(section, Qt::Horizontal).toString() : name;
+}
+
+// A column's font and font colour; a colour the model gives a cell (an
+// expiring batch, say) wins over the column's.
+class ColumnFontDelegate : public QStyledItemDelegate
+{
+public:
+    ColumnFontDelegate(const GridColumnLayout &c, QObject *parent)
+        : QStyledItemDelegate(parent), m_color(ColorSwatch::toQColor(c.fontColor))
+    {
+        m_font = QFont(c.fontName, c.fontSize);
+        m_font.setBold(c.bold);
+        m_font.setItalic(c.italic);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (!index.data(Qt::FontRole).isValid())
+            option->font = m_font;
+        if (!index.data(Qt::ForegroundRole).isValid())
+            option->palette.setColor(QPalette::Text, m_color);
+    }
+
+private:
+    QFont m_font;
+    QColor m_color;
+};
+
+// Sets the column's font unless the window gave the column a delegate of its own.
+void setColumnFont(QTableView &grid, int logical, const GridColumnLayout &c)
+{
+    QAbstractItemDelegate *current = grid.itemDelegateForColumn(logical);
+    if (current && !dynamic_cast<ColumnFontDelegate *>(current))
+        return;
+    grid.setItemDelegateForColumn(logical, new ColumnFontDelegate(c, &grid));
+    delete current;
 }
 
 } // namespace
@@ -57,7 +96,20 @@ GridLayout GridAppearance::take(const QTableView &grid)
         const auto known =
             std::find_if(previous.columns.begin(), previous.columns.end(),
                          [&field](const GridColumnLayout &c) { return c.fieldName == field; });
-        GridColumnLayout c = known != previous.columns.end() ? *known : GridColumnLayout();
+        GridColumnLayout c;
+        if (known != previous.columns.end()) {
+            c = *known;
+        } else {
+            // a designed column shows the grid's font and nothing of its own
+            c.fontName = g.fontName;
+            c.fontSize = g.fontSize;
+            c.fontColor = g.fontColor;
+            c.bold = font.bold();
+            c.italic = font.italic();
+            c.readOnly = grid.editTriggers() == QAbstractItemView::NoEditTriggers;
+            c.checkBoxes = false;
+            c.sum = false;
+        }
         c.fieldName = field;
         c.caption = model->headerData(logical, Qt::Horizontal).toString();
         c.visible = !h->isSectionHidden(logical);
@@ -107,6 +159,7 @@ void GridAppearance::apply(QTableView &grid, const GridLayout &layout)
         h->setSectionHidden(logical, false);
         h->resizeSection(logical, c.width);
         h->setSectionHidden(logical, !c.visible);
+        setColumnFont(grid, logical, c);
     }
     // the layout shows only the columns it names
     for (int logical = 0; logical < h->count(); ++logical) {

@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -116,6 +117,37 @@ TEST_F(GridAppearanceTest, NothingStoredKeepsTheDesign)
     EXPECT_EQ(design.columns[2].width, 102);
     EXPECT_TRUE(GridAppearance::restore(grid.view, data().grids(), kWindow));
     EXPECT_EQ(GridAppearance::take(grid.view), design);
+}
+
+// A designed column describes the grid's own font; a column font of the
+// layout shows in its cells, but a window's own delegate stays.
+TEST_F(GridAppearanceTest, ColumnFontsShowAndDesignedColumnsHaveTheGridFont)
+{
+    DesignedGrid grid;
+    QStyledItemDelegate own;
+    grid.view.setItemDelegateForColumn(3, &own);
+    GridLayout g = GridAppearance::take(grid.view);
+    const QFont font = grid.view.font();
+    for (const GridColumnLayout &c : g.columns) {
+        EXPECT_EQ(c.fontName, font.family());
+        EXPECT_EQ(c.fontSize, g.fontSize);
+        EXPECT_EQ(c.bold, font.bold());
+        EXPECT_FALSE(c.italic);
+        EXPECT_FALSE(c.checkBoxes);
+        EXPECT_FALSE(c.sum);
+    }
+    const QModelIndex cell = grid.model.index(0, 0);
+    grid.model.setData(cell, QStringLiteral("Анальгин"));
+    const QStyleOptionViewItem option;
+    ASSERT_EQ(grid.view.itemDelegateForColumn(0), nullptr);
+    const int before = grid.view.itemDelegate()->sizeHint(option, cell).height();
+    g.columns[0].fontSize = 40;
+    g.columns[3].fontSize = 40;
+    GridAppearance::apply(grid.view, g);
+    ASSERT_NE(grid.view.itemDelegateForColumn(0), nullptr);
+    EXPECT_GT(grid.view.itemDelegateForColumn(0)->sizeHint(option, cell).height(), 2 * before);
+    EXPECT_EQ(grid.view.itemDelegateForColumn(3), &own);
+    EXPECT_EQ(GridAppearance::take(grid.view), g);
 }
 
 TEST_F(GridAppearanceTest, ADamagedOrForeignLayoutIsLoggedAndTheGridKeepsItsDesign)
