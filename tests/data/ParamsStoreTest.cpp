@@ -6,6 +6,7 @@
 #include "data/TmdData.h"
 #include "support/ScriptedPrompt.h"
 #include "support/FilePrivileges.h"
+#include "support/ParamsFiles.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -352,36 +353,7 @@ TEST(ParamsStoreFile, UnreadableFilesArePutAsideAndNeverWrittenOver)
     };
     const QByteArray good = docBytes(QStringLiteral("/data/PHARM.FDB"));
     const QByteArray bakBytes = docBytes(QStringLiteral("/data/FROM_BAK.FDB"));
-    const QString utf8Text = CodePage::fromCp1251(good);
-    QByteArray noise;
-    for (int i = 0; i < 300; ++i)
-        noise += char((i * 7919 + 13) % 256);
-    QByteArray utf16Bom("\xFF\xFE", 2);
-    const QString utf16Text = QString(utf8Text).replace(QStringLiteral("Windows-1251"),
-                                                        QStringLiteral("UTF-16"));
-    utf16Bom += QByteArray(reinterpret_cast<const char *>(utf16Text.utf16()),
-                           utf16Text.size() * 2);
-
-    struct Case
-    {
-        const char *name;
-        QByteArray bytes;
-        bool readable;
-        bool noReadPermission = false;
-    };
-    const Case cases[] = {
-        {"truncated", good.left(good.size() / 2), false},
-        {"random bytes", noise, false},
-        {"empty", QByteArray(), false},
-        {"blank lines", QByteArray("\r\n\r\n"), false},
-        {"UTF-16 without a byte order mark", utf16Bom.mid(2), false},
-        {"another root element", QByteArray("<?xml version=\"1.0\"?><R><Params/></R>"), false},
-        {"no read permission", good, false, true},
-        // What other tools leave, read as they meant it.
-        {"UTF-8 keeping the Windows-1251 declaration", utf8Text.toUtf8(), true},
-        {"UTF-16 with a byte order mark", utf16Bom, true},
-    };
-    for (const Case &c : cases) {
+    for (const ParamsFileKind &c : paramsFileKinds(good)) {
         for (const bool withBak : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (withBak ? ", with .bak" : ", no .bak"));
             TempDir dir;

@@ -6,6 +6,7 @@
 #include "settings/Settings.h"
 #include "support/ScriptedPrompt.h"
 #include "support/FilePrivileges.h"
+#include "support/ParamsFiles.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
 
@@ -83,13 +84,7 @@ protected:
 
     std::optional<QString> inDatabase(const QString &item, const QString &param)
     {
-        auto q = m_data->openQuery(
-            QStringLiteral("SELECT VALUE_PARAM FROM TBL_PROG_PARAMS WHERE ITEM_NAME = :I "
-                           "AND PARAM_NAME = :P"),
-            {{QStringLiteral("I"), item}, {QStringLiteral("P"), param}});
-        if (!q->next())
-            return std::nullopt;
-        return q->row().toString(0);
+        return storedParam(*m_data, item, param);
     }
 
     static QByteArray paramsFile(const QString &dbName, int fillerItems = 0)
@@ -121,28 +116,8 @@ protected:
 TEST_F(ParamsFileTest, BrokenFileKeepsItsBytesAndTheDatabasePathAndNoDatabaseIsMade)
 {
     const QByteArray good = paramsFile(m_db.path());
-    const QString text = CodePage::fromCp1251(good);
-    QByteArray noise;
-    for (int i = 0; i < 300; ++i)
-        noise += char((i * 7919 + 13) % 256);
-    struct Case
-    {
-        const char *name;
-        QByteArray bytes;
-        bool readable;
-        bool noReadPermission = false;
-    };
-    const Case cases[] = {
-        {"truncated", good.left(good.size() - 20), false},
-        {"random bytes", noise, false},
-        {"empty", QByteArray(), false},
-        {"UTF-16", QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2),
-         false},
-        {"no read permission", good, false, true},
-        {"UTF-8 keeping the Windows-1251 declaration", text.toUtf8(), true},
-    };
     const QString defaultDb = m_dir.file(QStringLiteral("LORVANTA.FDB"));
-    for (const Case &c : cases) {
+    for (const ParamsFileKind &c : paramsFileKinds(good)) {
         for (const bool withBak : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (withBak ? ", with .bak" : ", no .bak"));
             for (const QString &f : QDir(m_dir.path()).entryList(QDir::Files))

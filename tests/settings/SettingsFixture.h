@@ -5,6 +5,7 @@
 #include "data/RegParamsXml.h"
 #include "data/TmdData.h"
 #include "data/WorkLog.h"
+#include "support/ParamsFiles.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
@@ -51,13 +52,7 @@ protected:
     // The row of TBL_PROG_PARAMS (names as the store keeps them, "_" for blanks).
     std::optional<QString> stored(const QString &item, const QString &param)
     {
-        auto q = m_data->openQuery(
-            QStringLiteral("SELECT VALUE_PARAM FROM TBL_PROG_PARAMS WHERE ITEM_NAME = :I "
-                           "AND PARAM_NAME = :P"),
-            {{QStringLiteral("I"), item}, {QStringLiteral("P"), param}});
-        if (!q->next())
-            return std::nullopt;
-        return q->row().toString(0);
+        return storedParam(*m_data, item, param);
     }
 
     // The value in "regparams.xml" as it is on disk now.

@@ -61,6 +61,17 @@ fb::ConnectParams CashAdmin::params(const QString &path) const
     return p;
 }
 
+bool CashAdmin::openExisting(const QString &path, fb::Attachment *att)
+{
+    try {
+        *att = DatabaseOpener::open(params(path), false);
+        return true;
+    } catch (const fb::Error &e) {
+        m_err << e.text() << Qt::endl;
+        return false;
+    }
+}
+
 int CashAdmin::createDb(const QString &path)
 {
     if (QFileInfo::exists(path)) {
@@ -83,12 +94,8 @@ int CashAdmin::createDb(const QString &path)
 int CashAdmin::demoData(const QString &path, int lots)
 {
     fb::Attachment att;
-    try {
-        att = DatabaseOpener::open(params(path), false);
-    } catch (const fb::Error &e) {
-        m_err << e.text() << Qt::endl;
+    if (!openExisting(path, &att))
         return 1;
-    }
     try {
         {
             fb::Transaction tr = att.startTransaction();
@@ -130,12 +137,8 @@ int CashAdmin::demoData(const QString &path, int lots)
 int CashAdmin::recalc(const QString &path)
 {
     fb::Attachment att;
-    try {
-        att = DatabaseOpener::open(params(path), false);
-    } catch (const fb::Error &e) {
-        m_err << e.text() << Qt::endl;
+    if (!openExisting(path, &att))
         return 1;
-    }
     try {
         fb::Transaction tr = att.startTransaction();
         fb::Statement st(att, tr,

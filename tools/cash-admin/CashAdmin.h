@@ -7,6 +7,7 @@
 class QTextStream;
 
 namespace fb {
+class Attachment;
 struct ConnectParams;
 }
 
@@ -33,6 +34,8 @@ private:
     int recalc(const QString &path);
     int usage();
     fb::ConnectParams params(const QString &path) const;
+    // An existing database, checked and upgraded; false (the reason told) when refused.
+    bool openExisting(const QString &path, fb::Attachment *att);
 
     QTextStream &m_out;
     QTextStream &m_err;
