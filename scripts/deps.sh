@@ -7,7 +7,7 @@ PACKAGES=(
     g++ cmake ninja-build ccache make pkg-config
     qt6-base-dev qt6-serialport-dev qt6-translations-l10n libgl1-mesa-dev
     firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
-    libzip-dev libsodium-dev libkainjow-mustache-dev
+    libzip-dev libsodium-dev libkainjow-mustache-dev libzint-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
     xvfb xauth
 )
