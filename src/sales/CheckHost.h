@@ -24,9 +24,9 @@ struct CheckSettings
 {
     int userId = 0;
     QString userName;
-    int storageId = 0;         // the storage chosen in the settings
+    int storageId = 0;           // the storage chosen in the settings
     bool discountOnGnvls = true; // frmDiscountOnGNVLS
-    bool splitMarked = false;  // cbMarkNoMark
-    int saleSumBatch = 0;      // Params/SALE_SUM: the free-amount batch
+    bool splitMarked = false;    // cbMarkNoMark
+    int saleSumBatch = 0;        // Params/SALE_SUM: the free-amount batch
     qint64 clientKey = 0;
 };

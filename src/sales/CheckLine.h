@@ -23,22 +23,22 @@ struct CheckLine
     Money discountSum;
     Money priceWithDiscount;
     Money pickingPriceWithDiscount;
-    Decimal<6> sumLine;      // QNT_SALE * PRICE_SALE
-    Money sumWithDiscount;   // the TRUNC rule of the view
-    int fasovka = 1;         // the line's FASOVKA
+    Decimal<6> sumLine;    // QNT_SALE * PRICE_SALE
+    Money sumWithDiscount; // the TRUNC rule of the view
+    int fasovka = 1;       // the line's FASOVKA
     int qntFasovka = 0;
-    int fasovkaPack = 1;     // of the batch
+    int fasovkaPack = 1; // of the batch
     int gnvls = 0;
     Quantity qntBalance;
     Quantity qntReserved;
     QDate gdate;
-    Decimal<2> setDiscount;  // the batch's own discount
+    Decimal<2> setDiscount; // the batch's own discount
     QString shelfName;
     int nds = 0;
     QString ean13;
     QString ean13Reserved;
     QString ean13Internal;
-    Quantity minQnt;         // the lowest batch balance the line tolerates
+    Quantity minQnt; // the lowest batch balance the line tolerates
     Money newPrice;
     QString gtin;
     QString snDm;
@@ -53,9 +53,9 @@ struct CheckLine
 // The sums of the open check, recomputed on every read of its lines.
 struct CheckTotals
 {
-    Decimal<6> undiscounted;  // sum of SUM_LINE
-    Quantity discounted;      // sum of SUM_WITH_DISCOUNT
-    int packages = 0;         // whole packages over whole-package lines
+    Decimal<6> undiscounted; // sum of SUM_LINE
+    Quantity discounted;     // sum of SUM_WITH_DISCOUNT
+    int packages = 0;        // whole packages over whole-package lines
     int lines = 0;
 
     static CheckTotals of(const std::vector<CheckLine> &lines);

@@ -51,8 +51,7 @@ fb::Value qntFasovka(int fasovka, Quantity qnt)
     return int64_t((qnt * fasovka).rounded(0).integerPart());
 }
 
-template <int N>
-QString twoPlaces(Decimal<N> v)
+template <int N> QString twoPlaces(Decimal<N> v)
 {
     return Money::from(v).toString();
 }
@@ -61,7 +60,8 @@ QString twoPlaces(Decimal<N> v)
 
 CheckModel::CheckModel(fb::Attachment &att, CheckHost &host, QObject *parent)
     : QObject(parent), m_att(att), m_host(host)
-{}
+{
+}
 
 const CheckLine *CheckModel::line(int lineId) const
 {
@@ -221,8 +221,8 @@ CheckModel::AddOutcome CheckModel::addInTransaction(fb::Transaction &tr, int bat
         return out;
     }
     // vital medicines get no discount unless the settings allow it
-    const Decimal<2> discount = gnvls == 1 && !m_settings.discountOnGnvls ? Decimal<2>()
-                                                                          : m_discountPercent;
+    const Decimal<2> discount =
+        gnvls == 1 && !m_settings.discountOnGnvls ? Decimal<2>() : m_discountPercent;
     fb::Statement st(m_att, tr, QString::fromLatin1(kAddLineSql));
     st.bind("CHECK_ID", m_checkId);
     st.bind("PRIHOD_DOC_TOVAR", batchId);
@@ -244,8 +244,7 @@ void CheckModel::afterChange()
     applyDiscount();
 }
 
-CheckModel::EditResult CheckModel::editQuantity(int lineId, const QString &typed,
-                                                QString *message)
+CheckModel::EditResult CheckModel::editQuantity(int lineId, const QString &typed, QString *message)
 {
     const CheckLine *l = line(lineId);
     if (!l) {
@@ -332,8 +331,9 @@ CheckModel::EditResult CheckModel::editPrice(int lineId, const QString &typed, Q
     if (price == line(lineId)->priceSale)
         return EditResult::Unchanged;
     fb::Transaction tr = m_att.startTransaction();
-    fb::Statement st(m_att, tr,
-                     QStringLiteral("UPDATE TBL_CHECK_LINES SET PRICE_SALE=:PRICE_SALE WHERE ID=:ID"));
+    fb::Statement st(
+        m_att, tr,
+        QStringLiteral("UPDATE TBL_CHECK_LINES SET PRICE_SALE=:PRICE_SALE WHERE ID=:ID"));
     st.bind("PRICE_SALE", price);
     st.bind("ID", lineId);
     st.execute();
@@ -492,8 +492,7 @@ void CheckModel::deferCheck()
     if (!hasOpenCheck())
         return;
     fb::Transaction tr = m_att.startTransaction();
-    fb::Statement st(m_att, tr,
-                     QStringLiteral("update tbl_check set state_check=2 where id=:ID"));
+    fb::Statement st(m_att, tr, QStringLiteral("update tbl_check set state_check=2 where id=:ID"));
     st.bind("ID", m_checkId);
     st.execute();
     tr.commit();
@@ -525,8 +524,7 @@ bool CheckModel::splitPackage(int lineId, int parts)
         if (newId <= 0)
             return false;
         {
-            fb::Statement st(m_att, tr,
-                             QStringLiteral("DELETE FROM TBL_CHECK_LINES WHERE ID=:ID"));
+            fb::Statement st(m_att, tr, QStringLiteral("DELETE FROM TBL_CHECK_LINES WHERE ID=:ID"));
             st.bind("ID", old.id);
             st.execute();
         }
@@ -644,7 +642,7 @@ void CheckModel::logLine(const char *what, int lineId)
     m_host.log(QStringLiteral("%1 %2: %3 [Кол.во = %4 Фасовка = %5 Цена = %6 Цена со скидкой = "
                               "%7 Скидка = %8 Сумма = %9]")
                    .arg(QString::fromUtf8(what), QString::number(m_checkId), l->tradeName,
-                        twoPlaces(l->qntSale), QString::number(l->fasovka),
-                        twoPlaces(l->priceSale), twoPlaces(l->priceWithDiscount),
-                        twoPlaces(l->discountProc), twoPlaces(l->sumWithDiscount)));
+                        twoPlaces(l->qntSale), QString::number(l->fasovka), twoPlaces(l->priceSale),
+                        twoPlaces(l->priceWithDiscount), twoPlaces(l->discountProc),
+                        twoPlaces(l->sumWithDiscount)));
 }

@@ -7,7 +7,8 @@ namespace {
 using Binds = StockTestDb::Binds;
 
 class CheckModelTest : public CheckFixture
-{};
+{
+};
 
 TEST_F(CheckModelTest, OpeningRemovesOnlyThisConnectionsAbandonedOpenChecks)
 {
@@ -263,7 +264,12 @@ TEST_F(CheckModelTest, DiscountButtons)
         {"vital medicine, 5 %, not allowed", true, false, 500, {}, {}, five},
         {"vital medicine, 5 %, allowed", true, true, 500, {}, five, five},
         {"ordinary goods, 5 %", false, false, 500, {}, five, five},
-        {"set discount", false, false, CheckModel::SetDiscountTag, Decimal<2>(7), Decimal<2>(7),
+        {"set discount",
+         false,
+         false,
+         CheckModel::SetDiscountTag,
+         Decimal<2>(7),
+         Decimal<2>(7),
          {}},
         {"without discount", false, false, 0, {}, {}, {}},
     };
@@ -434,10 +440,11 @@ TEST_F(CheckModelTest, DeferringDeletingAndTheFreeAmount)
     const int second = m_model->checkId();
     m_host.logLines.clear();
     m_model->deleteAllLines();
-    EXPECT_EQ(m_host.logLines,
-              (QStringList{QStringLiteral("Удаление чека %1").arg(second),
-                           QStringLiteral("Удаление позиции в чеке %1: Анальгин табл.").arg(second),
-                           QStringLiteral("Удаление позиции в чеке %1: Анальгин табл.").arg(second)}));
+    EXPECT_EQ(
+        m_host.logLines,
+        (QStringList{QStringLiteral("Удаление чека %1").arg(second),
+                     QStringLiteral("Удаление позиции в чеке %1: Анальгин табл.").arg(second),
+                     QStringLiteral("Удаление позиции в чеке %1: Анальгин табл.").arg(second)}));
     EXPECT_EQ(m_model->checkId(), 0);
     EXPECT_EQ(balance(b), Quantity(5));
     m_model->OpenNewCheck();

@@ -81,10 +81,11 @@ TEST(CheckServerTest, TwoTerminalsAddTheLastUnit)
     EXPECT_NE(answer, QStringLiteral("not run"));
     EXPECT_TRUE(two.lines().empty());
     EXPECT_EQ(StockTestDb(first).balance(lastButOne), Quantity(0));
-    EXPECT_EQ(StockTestDb(first).scalar(
-                  QStringLiteral("SELECT COUNT(*) FROM TBL_CHECK_LINES WHERE PRIHOD_DOC_TOVAR = :L"),
-                  {{"L", int64_t(lastButOne)}}),
-              1);
+    EXPECT_EQ(
+        StockTestDb(first).scalar(
+            QStringLiteral("SELECT COUNT(*) FROM TBL_CHECK_LINES WHERE PRIHOD_DOC_TOVAR = :L"),
+            {{"L", int64_t(lastButOne)}}),
+        1);
 }
 
 } // namespace
