@@ -6,19 +6,15 @@
 // by `cash-admin demo-data --lots N`, CASH_BENCH_SIZES the sizes N to run
 // (scripts/bench.sh sets both). Each run works on a copy of the database.
 
-#include "data/SchemaUpgrader.h"
+#include "BenchData.h"
 #include "data/fb/Fb.h"
 #include "sales/CheckModel.h"
 #include "stock/StockList.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -45,14 +41,9 @@ struct Till
 
     bool open(const QString &source)
     {
-        const QString copy = dir.filePath(QStringLiteral("stock.fdb"));
-        if (!dir.isValid() || !QFile::copy(source, copy))
+        att = BenchData::attachCopy(dir, source);
+        if (!att.isConnected())
             return false;
-        QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        fb::ConnectParams p;
-        p.database = copy;
-        att = fb::Attachment::attach(p);
-        SchemaUpgrader::upgrade(att);
         list = std::make_unique<StockList>(att);
         list->setStorage(1);
         list->LoadAssortiment();
@@ -149,34 +140,14 @@ void registerAll(Till &t)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const QString folder = qEnvironmentVariable("CASH_BENCH_DATA");
-    const QStringList sizes = qEnvironmentVariable("CASH_BENCH_SIZES", QStringLiteral("10000"))
-                                  .split(QLatin1Char(' '), Qt::SkipEmptyParts);
     std::map<int, std::unique_ptr<Till>> tills;
-    for (const QString &size : sizes) {
-        const QString file = QDir(folder).filePath(QStringLiteral("stock_%1.fdb").arg(size));
-        if (!QFile::exists(file)) {
-            std::fprintf(stderr, "bench_check: no data %s (scripts/bench.sh makes it)\n",
-                         qPrintable(file));
-            return 1;
-        }
+    return BenchData::run(argc, argv, "bench_check", [&](int size, const QString &file) {
         auto till = std::make_unique<Till>();
-        till->lots = size.toInt();
-        try {
-            if (!till->open(file)) {
-                std::fprintf(stderr, "bench_check: %s is not a demo stock\n", qPrintable(file));
-                return 1;
-            }
-        } catch (const fb::Error &e) {
-            std::fprintf(stderr, "bench_check: %s\n", qPrintable(e.text()));
-            return 1;
-        }
+        till->lots = size;
+        if (!till->open(file))
+            return false;
         registerAll(*till);
-        tills.emplace(till->lots, std::move(till));
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+        tills.emplace(size, std::move(till));
+        return true;
+    });
 }

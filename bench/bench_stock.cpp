@@ -6,21 +6,17 @@
 // by `cash-admin demo-data --lots N`, CASH_BENCH_SIZES the sizes N to run
 // (scripts/bench.sh sets both). Each run works on a copy of the database.
 
-#include "data/SchemaUpgrader.h"
+#include "BenchData.h"
 #include "data/fb/Fb.h"
 #include "stock/StockList.h"
 #include "stock/StockLoader.h"
 #include "stock/StockOperations.h"
 #include "stock/StockSearchText.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -41,14 +37,9 @@ struct Stock
 
     bool open(const QString &source)
     {
-        const QString copy = dir.filePath(QStringLiteral("stock.fdb"));
-        if (!dir.isValid() || !QFile::copy(source, copy))
+        att = BenchData::attachCopy(dir, source);
+        if (!att.isConnected())
             return false;
-        QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        fb::ConnectParams p;
-        p.database = copy;
-        att = fb::Attachment::attach(p);
-        SchemaUpgrader::upgrade(att); // data made by an older cash-admin
         list = std::make_unique<StockList>(att);
         list->setStorage(1);
         list->LoadAssortiment();
@@ -206,34 +197,14 @@ void registerAll(Stock &s)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const QString folder = qEnvironmentVariable("CASH_BENCH_DATA");
-    const QStringList sizes = qEnvironmentVariable("CASH_BENCH_SIZES", QStringLiteral("10000"))
-                                  .split(QLatin1Char(' '), Qt::SkipEmptyParts);
     std::map<int, std::unique_ptr<Stock>> stocks;
-    for (const QString &size : sizes) {
-        const QString file = QDir(folder).filePath(QStringLiteral("stock_%1.fdb").arg(size));
-        if (!QFile::exists(file)) {
-            std::fprintf(stderr, "bench_stock: no data %s (scripts/bench.sh makes it)\n",
-                         qPrintable(file));
-            return 1;
-        }
+    return BenchData::run(argc, argv, "bench_stock", [&](int size, const QString &file) {
         auto stock = std::make_unique<Stock>();
-        stock->lots = size.toInt();
-        try {
-            if (!stock->open(file)) {
-                std::fprintf(stderr, "bench_stock: %s is not a demo stock\n", qPrintable(file));
-                return 1;
-            }
-        } catch (const fb::Error &e) {
-            std::fprintf(stderr, "bench_stock: %s\n", qPrintable(e.text()));
-            return 1;
-        }
+        stock->lots = size;
+        if (!stock->open(file))
+            return false;
         registerAll(*stock);
-        stocks.emplace(stock->lots, std::move(stock));
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+        stocks.emplace(size, std::move(stock));
+        return true;
+    });
 }
