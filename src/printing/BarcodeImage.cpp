@@ -179,12 +179,18 @@ QImage BarcodeImage::draw(Kind kind, const QString &text)
         return {};
     const int width = symbol->bitmap_width;
     const int height = symbol->bitmap_height;
+    // Black first, white second: only such a 1-bit image goes into a PDF as a
+    // bitmap; any other is widened to 32 bits and compressed at great cost.
     QImage image(width, height, QImage::Format_Mono);
-    image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    image.fill(1);
     const unsigned char *pixel = symbol->bitmap;
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x, pixel += 3)
-            image.setPixel(x, y, pixel[0] < 128 ? 1 : 0);
+        uchar *line = image.scanLine(y);
+        for (int x = 0; x < width; ++x, pixel += 3) {
+            if (pixel[0] < 128)
+                line[x >> 3] &= uchar(~(0x80 >> (x & 7)));
+        }
     }
     return image;
 }

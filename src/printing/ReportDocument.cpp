@@ -1,6 +1,7 @@
 #include "ReportDocument.h"
 
 #include "printing/BarcodeImage.h"
+#include "printing/BarcodeObjectHandler.h"
 #include "printing/ReportRenderer.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -11,6 +12,7 @@ ReportDocument::ReportDocument(QObject *parent)
     : QTextDocument(parent)
 {
     setDocumentMargin(0);
+    BarcodeObjectHandler::install(*this);
 }
 
 std::unique_ptr<ReportDocument> ReportDocument::build(const QString &templateText,
