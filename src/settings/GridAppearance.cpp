@@ -207,6 +207,11 @@ void GridAppearance::apply(QTableView &grid, const GridLayout &given)
     QHash<QString, int> byField;
     for (int logical = model->columnCount() - 1; logical >= 0; --logical)
         byField.insert(fieldName(*model, logical), logical);
+    // a narrow column of the layout stays as narrow as it was saved
+    int narrowest = h->minimumSectionSize();
+    for (const GridColumnLayout &c : layout.columns)
+        narrowest = std::min(narrowest, std::max(c.width, 1));
+    h->setMinimumSectionSize(narrowest);
     std::vector<bool> placed(size_t(h->count()), false);
     int visual = 0;
     for (const GridColumnLayout &c : layout.columns) {

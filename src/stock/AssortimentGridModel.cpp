@@ -176,7 +176,7 @@ void AssortimentGridModel::sort(int column, Qt::SortOrder order)
     m_gridRows.clear();
     const int n = m_table.count();
     if (column != ColTradeName || order != Qt::AscendingOrder) {
-        std::vector<SortKey> keys(size_t(n));
+        std::vector<SortKey> keys(static_cast<size_t>(n));
         for (int pos = 0; pos < n; ++pos)
             keys[size_t(pos)] =
                 column == ColTradeName ? SortKey{pos, {}} : sortKey(m_table.row(pos), column);
