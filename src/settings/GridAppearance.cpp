@@ -2,6 +2,7 @@
 
 #include "ColorSwatch.h"
 #include "GridColumnDelegate.h"
+#include "GridDisplayFormat.h"
 #include "GridFooter.h"
 #include "GridHeaderView.h"
 
@@ -59,25 +60,16 @@ GridAppearance::FieldKind GridAppearance::fieldKind(const QAbstractItemModel &mo
         return FieldKind(declared);
     if (model.rowCount() == 0)
         return FieldKind::Text;
-    switch (model.index(0, logical).data(Qt::EditRole).typeId()) {
-    case QMetaType::Bool:
+    const int type = model.index(0, logical).data(Qt::EditRole).typeId();
+    if (type == QMetaType::Bool)
         return FieldKind::Boolean;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
+    if (GridDisplayFormat::isInteger(type))
         return FieldKind::Integer;
-    case QMetaType::Double:
-    case QMetaType::Float:
+    if (GridDisplayFormat::isReal(type))
         return FieldKind::Float;
-    case QMetaType::QDate:
-    case QMetaType::QDateTime:
+    if (type == QMetaType::QDate || type == QMetaType::QDateTime)
         return FieldKind::Date;
-    default:
-        return FieldKind::Text;
-    }
+    return FieldKind::Text;
 }
 
 void GridAppearance::prepare(QTableView &grid)

@@ -13,22 +13,12 @@ using Value = Decimal<4>;
 // Decimal text of a value, or empty when it is no number.
 QString decimalText(const QVariant &value)
 {
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
+    const int type = value.typeId();
+    if (GridDisplayFormat::isInteger(type) || type == QMetaType::QString)
         return value.toString();
-    case QMetaType::Double:
-    case QMetaType::Float:
+    if (GridDisplayFormat::isReal(type))
         return QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest);
-    case QMetaType::QString:
-        return value.toString();
-    default:
-        return {};
-    }
+    return {};
 }
 
 QString twoDigits(int v)
@@ -37,6 +27,26 @@ QString twoDigits(int v)
 }
 
 } // namespace
+
+bool GridDisplayFormat::isInteger(int typeId)
+{
+    switch (typeId) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool GridDisplayFormat::isReal(int typeId)
+{
+    return typeId == QMetaType::Double || typeId == QMetaType::Float;
+}
 
 std::optional<QString> GridDisplayFormat::apply(const QString &format, const QVariant &value)
 {

@@ -20,6 +20,10 @@ public:
     // reals or decimal text ("1234.5").
     static std::optional<QString> apply(const QString &format, const QVariant &value);
 
+    // Kinds of values by their meta type id.
+    static bool isInteger(int typeId);
+    static bool isReal(int typeId);
+
     static std::optional<QString> number(const QString &format, const QString &decimalText);
     static QString dateTime(const QString &format, const QDate &date, const QTime &time = {});
 };
