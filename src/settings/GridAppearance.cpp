@@ -1,12 +1,16 @@
 #include "GridAppearance.h"
 
 #include "ColorSwatch.h"
+#include "GridColumnDelegate.h"
+#include "GridDisplayFormat.h"
+#include "GridFooter.h"
+#include "GridHeaderView.h"
 
 #include "data/GridLayoutStore.h"
 
 #include <QHash>
 #include <QHeaderView>
-#include <QStyledItemDelegate>
+#include <QAction>
 #include <QTableView>
 
 #include <algorithm>
@@ -25,45 +29,84 @@ QString fieldName(const QAbstractItemModel &model, int section)
     return name.isEmpty() ? model.headerData(section, Qt::Horizontal).toString() : name;
 }
 
-// A column's font and font colour; a colour the model gives a cell (an
-// expiring batch, say) wins over the column's.
-class ColumnFontDelegate : public QStyledItemDelegate
-{
-public:
-    ColumnFontDelegate(const GridColumnLayout &c, QObject *parent)
-        : QStyledItemDelegate(parent), m_color(ColorSwatch::toQColor(c.fontColor))
-    {
-        m_font = QFont(c.fontName, c.fontSize);
-        m_font.setBold(c.bold);
-        m_font.setItalic(c.italic);
-    }
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        if (!index.data(Qt::FontRole).isValid())
-            option->font = m_font;
-        if (!index.data(Qt::ForegroundRole).isValid())
-            option->palette.setColor(QPalette::Text, m_color);
-    }
-
-private:
-    QFont m_font;
-    QColor m_color;
-};
-
-// Sets the column's font unless the window gave the column a delegate of its own.
-void setColumnFont(QTableView &grid, int logical, const GridColumnLayout &c)
+// Sets the column's delegate unless the window gave the column one of its own.
+void setColumnDelegate(QTableView &grid, int logical, const GridColumnLayout &c,
+                       const QHash<QString, QAction *> &actions)
 {
     QAbstractItemDelegate *current = grid.itemDelegateForColumn(logical);
-    if (current && !dynamic_cast<ColumnFontDelegate *>(current))
+    if (current && !qobject_cast<GridColumnDelegate *>(current))
         return;
-    grid.setItemDelegateForColumn(logical, new ColumnFontDelegate(c, &grid));
+    QList<QAction *> bound;
+    for (const QString &name : c.buttons)
+        bound << actions.value(name);
+    grid.setItemDelegateForColumn(logical, new GridColumnDelegate(c, bound, &grid));
     delete current;
 }
 
+// The check window's goods name is never typed over, whatever a layout says.
+bool alwaysReadOnly(const QTableView &grid, const GridColumnLayout &c)
+{
+    return grid.objectName() == QLatin1String("DBGridEhCheck") &&
+           c.fieldName == QLatin1String("TRADE_NAME");
+}
+
 } // namespace
+
+GridAppearance::FieldKind GridAppearance::fieldKind(const QAbstractItemModel &model, int logical)
+{
+    bool ok = false;
+    const int declared = model.headerData(logical, Qt::Horizontal, FieldKindRole).toInt(&ok);
+    if (ok && declared >= int(FieldKind::Text) && declared <= int(FieldKind::Date))
+        return FieldKind(declared);
+    if (model.rowCount() == 0)
+        return FieldKind::Text;
+    const int type = model.index(0, logical).data(Qt::EditRole).typeId();
+    if (type == QMetaType::Bool)
+        return FieldKind::Boolean;
+    if (GridDisplayFormat::isInteger(type))
+        return FieldKind::Integer;
+    if (GridDisplayFormat::isReal(type))
+        return FieldKind::Float;
+    if (type == QMetaType::QDate || type == QMetaType::QDateTime)
+        return FieldKind::Date;
+    return FieldKind::Text;
+}
+
+void GridAppearance::prepare(QTableView &grid)
+{
+    QHeaderView *old = grid.horizontalHeader();
+    if (qobject_cast<GridHeaderView *>(old))
+        return;
+    auto *h = new GridHeaderView(&grid);
+    h->setObjectName(old->objectName());
+    h->setContextMenuPolicy(old->contextMenuPolicy());
+    h->setDefaultSectionSize(old->defaultSectionSize());
+    h->setMinimumSectionSize(old->minimumSectionSize());
+    h->setSectionsMovable(old->sectionsMovable());
+    h->setStretchLastSection(old->stretchLastSection());
+    const bool hidden = old->isHidden();
+    const QByteArray state = grid.model() ? old->saveState() : QByteArray();
+    grid.setHorizontalHeader(h); // the old one goes
+    if (!state.isEmpty())
+        h->restoreState(state);
+    h->setHidden(hidden);
+    QObject::connect(h, &QHeaderView::sectionClicked, &grid, [&grid](int logical) {
+        if (QAbstractItemModel *model = grid.model())
+            model->sort(logical, Qt::AscendingOrder);
+    });
+}
+
+QList<QAction *> GridAppearance::windowActions(const QTableView &grid)
+{
+    QList<QAction *> actions;
+    if (QWidget *owner = grid.parentWidget()) {
+        for (QAction *a : owner->findChildren<QAction *>()) {
+            if (!a->objectName().isEmpty())
+                actions << a;
+        }
+    }
+    return actions;
+}
 
 int GridAppearance::rowHeight(int fontHeight, bool doubleHeight)
 {
@@ -123,8 +166,14 @@ GridLayout GridAppearance::take(const QTableView &grid)
     return g;
 }
 
-void GridAppearance::apply(QTableView &grid, const GridLayout &layout)
+void GridAppearance::apply(QTableView &grid, const GridLayout &given)
 {
+    prepare(grid);
+    GridLayout layout = given;
+    for (GridColumnLayout &c : layout.columns) {
+        if (alwaysReadOnly(grid, c))
+            c.readOnly = true;
+    }
     QFont font(layout.fontName, layout.fontSize);
     grid.setFont(font);
     QPalette p = grid.palette();
@@ -143,9 +192,18 @@ void GridAppearance::apply(QTableView &grid, const GridLayout &layout)
     if (!model)
         return;
     QHeaderView *h = grid.horizontalHeader();
+    QHash<QString, QAction *> actions;
+    for (QAction *a : windowActions(grid))
+        actions.insert(a->objectName(), a);
+    QHash<int, QString> sums; // logical column: format
     QHash<QString, int> byField;
     for (int logical = model->columnCount() - 1; logical >= 0; --logical)
         byField.insert(fieldName(*model, logical), logical);
+    // a narrow column of the layout stays as narrow as it was saved
+    int narrowest = h->minimumSectionSize();
+    for (const GridColumnLayout &c : layout.columns)
+        narrowest = std::min(narrowest, std::max(c.width, 1));
+    h->setMinimumSectionSize(narrowest);
     std::vector<bool> placed(size_t(h->count()), false);
     int visual = 0;
     for (const GridColumnLayout &c : layout.columns) {
@@ -159,13 +217,23 @@ void GridAppearance::apply(QTableView &grid, const GridLayout &layout)
         h->setSectionHidden(logical, false);
         h->resizeSection(logical, c.width);
         h->setSectionHidden(logical, !c.visible);
-        setColumnFont(grid, logical, c);
+        setColumnDelegate(grid, logical, c, actions);
+        if (c.sum)
+            sums.insert(logical, c.format);
     }
     // the layout shows only the columns it names
     for (int logical = 0; logical < h->count(); ++logical) {
         if (!placed[size_t(logical)])
             h->setSectionHidden(logical, true);
     }
+    // a check box column's title may now stand vertically
+    h->headerDataChanged(Qt::Horizontal, 0, std::max(0, h->count() - 1));
+    GridFooter *footer = GridFooter::of(grid);
+    // a footer needs a place beside the grid
+    if (!footer && !sums.isEmpty() && grid.parentWidget())
+        footer = new GridFooter(grid);
+    if (footer)
+        footer->setColumns(sums);
     grid.setProperty(kApplied, QVariant::fromValue(layout));
 }
 

@@ -29,6 +29,7 @@ GridConfigMenu::GridConfigMenu(QTableView &grid, ColorSwatch::Chooser chooser)
             return c.isValid() ? std::optional<QColor>(c) : std::nullopt;
         };
     }
+    GridAppearance::prepare(grid);
     QHeaderView *h = grid.horizontalHeader();
     h->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(h, &QWidget::customContextMenuRequested, this,
@@ -70,15 +71,7 @@ void GridConfigMenu::editLayout()
     for (const GridColumnLayout &c : current.columns)
         fields << c.fieldName;
     editor.fill(current, fields);
-    // the named actions of the window that holds the grid
-    QList<QAction *> actions;
-    if (QWidget *owner = m_grid.parentWidget()) {
-        for (QAction *a : owner->findChildren<QAction *>()) {
-            if (!a->objectName().isEmpty())
-                actions << a;
-        }
-    }
-    editor.setActions(actions);
+    editor.setActions(GridAppearance::windowActions(m_grid));
     if (editor.exec() == QDialog::Accepted)
         GridAppearance::apply(m_grid, editor.result());
 }

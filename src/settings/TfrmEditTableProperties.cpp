@@ -25,6 +25,13 @@ const char *const kTitles[TfrmEditTableProperties::EditorColumnCount] = {
 
 const QString kDefaultFont = QStringLiteral("Times New Roman");
 
+// An installed family by its own name; a name fontconfig merely matches to
+// some other family ("Sans Serif") is none.
+bool isInstalled(const QString &family)
+{
+    return QFontDatabase::families().contains(family, Qt::CaseInsensitive);
+}
+
 QTableWidgetItem *flagItem(bool on)
 {
     auto *item = new QTableWidgetItem;
@@ -67,6 +74,7 @@ TfrmEditTableProperties::TfrmEditTableProperties(ColorSwatch::Chooser chooser, Q
     edtFontSize = new QSpinBox(this);
     edtFontSize->setRange(4, 72);
     cbFontName = new QFontComboBox(this);
+    cbFontName->setEditable(true); // shows a name that is not installed as it is
     clFont = new ColorSwatch(m_layout.fontColor, chooser, this);
     clEvenRows = new ColorSwatch(m_layout.evenColor, chooser, this);
     clOddRows = new ColorSwatch(m_layout.oddColor, chooser, this);
@@ -141,7 +149,7 @@ TfrmEditTableProperties::TfrmEditTableProperties(ColorSwatch::Chooser chooser, Q
     layout->addLayout(buttons);
     resize(1100, 600); // fits 1366x768 with the task bar
 
-    connect(cbFontName, &QFontComboBox::currentFontChanged, this,
+    connect(cbFontName, &QComboBox::currentTextChanged, this,
             &TfrmEditTableProperties::generalFontChanged);
     connect(edtFontSize, &QSpinBox::valueChanged, this,
             &TfrmEditTableProperties::generalFontChanged);
@@ -162,10 +170,14 @@ void TfrmEditTableProperties::fill(const GridLayout &layout, const QStringList &
         const QSignalBlocker sizeBlocker(edtFontSize);
         const QSignalBlocker nameBlocker(cbFontName);
         edtFontSize->setValue(layout.fontSize);
-        cbFontName->setCurrentFont(
-            QFont(QFontDatabase::hasFamily(layout.fontName) ? layout.fontName : kDefaultFont));
+        const QString name = isInstalled(layout.fontName) ? layout.fontName : kDefaultFont;
+        const int at = cbFontName->findText(name, Qt::MatchFixedString);
+        if (at >= 0)
+            cbFontName->setCurrentIndex(at);
+        // the box would show the family that stands in for it: the name itself
+        cbFontName->setEditText(at >= 0 ? cbFontName->itemText(at) : name);
     }
-    m_prevFontName = cbFontName->currentFont().family();
+    m_prevFontName = cbFontName->currentText();
     m_prevFontSize = edtFontSize->value();
     m_prevFontColor = layout.fontColor;
     clFont->refresh();
@@ -232,7 +244,7 @@ void TfrmEditTableProperties::moveRow(int delta)
 
 void TfrmEditTableProperties::generalFontChanged()
 {
-    const QString name = cbFontName->currentFont().family();
+    const QString name = cbFontName->currentText();
     const int size = edtFontSize->value();
     const int color = m_layout.fontColor;
     for (int r = 0; r < gridColumns->rowCount(); ++r) {
@@ -253,7 +265,7 @@ GridLayout TfrmEditTableProperties::result() const
     GridLayout g = m_layout;
     g.doubleHeight = cbDoubleHeight->isChecked();
     g.fontSize = edtFontSize->value();
-    g.fontName = cbFontName->currentFont().family();
+    g.fontName = cbFontName->currentText();
     g.columns.clear();
     auto flag = [this](int row, int col) {
         return gridColumns->item(row, col)->checkState() == Qt::Checked;

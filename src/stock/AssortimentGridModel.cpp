@@ -6,7 +6,10 @@
 #include "settings/GridAppearance.h"
 #include "settings/GridConfigMenu.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <numeric>
 
 namespace {
 
@@ -29,6 +32,100 @@ const int kDisplayWidths[AssortimentGridModel::ColumnCount] = {
     45, 25, 10, 8, 8, 13, 10, 8, 30, 12, 5, 10, 6, 8, 15,
 };
 
+// the kinds of the fields, for check boxes, formats and sums of the layouts
+GridAppearance::FieldKind kindOf(int column)
+{
+    using Kind = GridAppearance::FieldKind;
+    switch (column) {
+    case AssortimentGridModel::ColPrice:
+    case AssortimentGridModel::ColBalance:
+    case AssortimentGridModel::ColReserved:
+        return Kind::Decimal;
+    case AssortimentGridModel::ColGDate:
+    case AssortimentGridModel::ColArrival:
+        return Kind::Date;
+    case AssortimentGridModel::ColMotivation:
+    case AssortimentGridModel::ColGnvls:
+    case AssortimentGridModel::ColFasovka:
+    case AssortimentGridModel::ColId:
+        return Kind::Integer;
+    default:
+        return Kind::Text;
+    }
+}
+
+// What a row sorts by in a column: a number, else a lower-cased text.
+struct SortKey
+{
+    int64_t number = std::numeric_limits<int64_t>::min(); // empty values first
+    QString text;
+
+    bool operator<(const SortKey &o) const
+    {
+        if (number != o.number)
+            return number < o.number;
+        return text < o.text;
+    }
+};
+
+SortKey sortKey(const StockRow &r, int column)
+{
+    SortKey k;
+    auto date = [&k](const QDate &d) {
+        if (d.isValid())
+            k.number = d.toJulianDay();
+    };
+    switch (column) {
+    case AssortimentGridModel::ColFabrName:
+        k.text = r.FABR_NAME_LOWER;
+        break;
+    case AssortimentGridModel::ColPrice:
+        if (r.PRICE_ROZN)
+            k.number = r.PRICE_ROZN->raw();
+        break;
+    case AssortimentGridModel::ColBalance:
+        k.number = r.QNT_BALANCE.raw();
+        break;
+    case AssortimentGridModel::ColReserved:
+        k.number = r.QNT_RESERVED.raw();
+        break;
+    case AssortimentGridModel::ColEan13:
+        k.text = r.EAN13;
+        break;
+    case AssortimentGridModel::ColGDate:
+        date(r.GDATE);
+        break;
+    case AssortimentGridModel::ColMotivation:
+        if (r.MOTIVATION_VALUE)
+            k.number = *r.MOTIVATION_VALUE;
+        break;
+    case AssortimentGridModel::ColMnn:
+        k.text = r.MNN_NAME.toLower();
+        break;
+    case AssortimentGridModel::ColSeries:
+        k.text = r.SERIES.toLower();
+        break;
+    case AssortimentGridModel::ColGnvls:
+        k.number = r.IS_GNVLS ? 1 : 0;
+        break;
+    case AssortimentGridModel::ColArrival:
+        date(r.DISTRIB_DATA_DOC);
+        break;
+    case AssortimentGridModel::ColFasovka:
+        k.number = r.FASOVKA;
+        break;
+    case AssortimentGridModel::ColId:
+        k.number = r.ID;
+        break;
+    case AssortimentGridModel::ColDocKind:
+        k.text = r.NAME_TYPE_DOC.toLower();
+        break;
+    default:
+        break;
+    }
+    return k;
+}
+
 QString dateText(const QDate &d)
 {
     return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
@@ -47,7 +144,58 @@ void AssortimentGridModel::reset()
 {
     beginResetModel();
     m_cachedPos = -1;
+    m_rows.clear();
+    m_gridRows.clear();
     endResetModel();
+}
+
+int AssortimentGridModel::position(int gridRow) const
+{
+    if (m_rows.empty() || gridRow < 0)
+        return gridRow;
+    return gridRow < int(m_rows.size()) ? m_rows[size_t(gridRow)] : -1;
+}
+
+int AssortimentGridModel::gridRow(int position) const
+{
+    if (m_gridRows.empty() || position < 0)
+        return position;
+    return position < int(m_gridRows.size()) ? m_gridRows[size_t(position)] : -1;
+}
+
+void AssortimentGridModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= ColumnCount)
+        return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> positions;
+    for (const QModelIndex &i : before)
+        positions.push_back(position(i.row()));
+    m_rows.clear();
+    m_gridRows.clear();
+    const int n = m_table.count();
+    if (column != ColTradeName || order != Qt::AscendingOrder) {
+        std::vector<SortKey> keys(static_cast<size_t>(n));
+        for (int pos = 0; pos < n; ++pos)
+            keys[size_t(pos)] =
+                column == ColTradeName ? SortKey{pos, {}} : sortKey(m_table.row(pos), column);
+        m_rows.resize(size_t(n));
+        std::iota(m_rows.begin(), m_rows.end(), 0);
+        // equal keys keep the list's order
+        std::stable_sort(m_rows.begin(), m_rows.end(), [&keys, order](int a, int b) {
+            return order == Qt::AscendingOrder ? keys[size_t(a)] < keys[size_t(b)]
+                                               : keys[size_t(b)] < keys[size_t(a)];
+        });
+        m_gridRows.resize(size_t(n));
+        for (int row = 0; row < n; ++row)
+            m_gridRows[size_t(m_rows[size_t(row)])] = row;
+    }
+    QModelIndexList after;
+    for (qsizetype i = 0; i < before.size(); ++i)
+        after << index(gridRow(positions[size_t(i)]), before[i].column());
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 const StockRow &AssortimentGridModel::rowAt(int pos) const
@@ -87,8 +235,32 @@ QVariant AssortimentGridModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_table.count())
         return {};
-    const StockRow &r = rowAt(index.row());
+    const StockRow &r = rowAt(position(index.row()));
     switch (role) {
+    case Qt::EditRole:
+        // the values themselves, for the formats and sums of a grid layout
+        switch (index.column()) {
+        case ColPrice:
+            return r.PRICE_ROZN ? QVariant(r.PRICE_ROZN->toString()) : QVariant();
+        case ColBalance:
+            return r.QNT_BALANCE.toString();
+        case ColReserved:
+            return r.QNT_RESERVED.toString();
+        case ColGDate:
+            return r.GDATE;
+        case ColArrival:
+            return r.DISTRIB_DATA_DOC;
+        case ColMotivation:
+            return r.MOTIVATION_VALUE ? QVariant(*r.MOTIVATION_VALUE) : QVariant();
+        case ColGnvls:
+            return int(r.IS_GNVLS);
+        case ColFasovka:
+            return r.FASOVKA;
+        case ColId:
+            return r.ID;
+        default:
+            return data(index, Qt::DisplayRole);
+        }
     case Qt::DisplayRole:
         switch (index.column()) {
         case ColTradeName:
@@ -164,6 +336,8 @@ QVariant AssortimentGridModel::headerData(int section, Qt::Orientation orientati
         return QString::fromLatin1(kFields[section]);
     if (role == GridConfigMenu::DisplayWidthRole)
         return kDisplayWidths[section];
+    if (role == GridAppearance::FieldKindRole)
+        return int(kindOf(section));
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 

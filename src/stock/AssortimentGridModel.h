@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QStringList>
 
+#include <vector>
+
 #include "StockRow.h"
 
 class TblAssortiment;
@@ -44,8 +46,15 @@ public:
 
     explicit AssortimentGridModel(const TblAssortiment &table, QObject *parent = nullptr);
 
-    // The list changed (reload, search, refresh): the grid reads it anew.
+    // The list changed (reload, search, refresh): the grid reads it anew, in
+    // the list's own order (by name), as a refresh of the list puts it back.
     void reset();
+    // A title click: the rows by that column, until the next reset. The
+    // name column is the list's own order.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // The list position of a grid row and back (-1 for none).
+    int position(int gridRow) const;
+    int gridRow(int position) const;
     void setColours(const Colours &colours) { m_colours = colours; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -66,6 +75,8 @@ private:
     const StockRow &rowAt(int pos) const;
 
     const TblAssortiment &m_table;
+    std::vector<int> m_rows;     // list positions by grid row; empty: the list's order
+    std::vector<int> m_gridRows; // grid rows by list position
     QStringList m_captions;
     Colours m_colours;
     // the row last read: a painted row asks for each cell and role in turn

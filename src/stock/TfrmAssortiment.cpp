@@ -185,7 +185,7 @@ void TfrmAssortiment::buildControls()
     connect(DBGridEhAssort->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
                 if (!m_syncing)
-                    m_stock.table().setCurrent(current.row());
+                    m_stock.table().setCurrent(m_model->position(current.row()));
             });
 }
 
@@ -267,7 +267,7 @@ void TfrmAssortiment::showList()
     m_model->reset();
     const int row = currentRow();
     if (row >= 0) {
-        const QModelIndex index = m_model->index(row, column);
+        const QModelIndex index = m_model->index(m_model->gridRow(row), column);
         DBGridEhAssort->setCurrentIndex(index);
         DBGridEhAssort->scrollTo(index);
     }

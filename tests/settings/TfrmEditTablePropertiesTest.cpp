@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontComboBox>
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -98,8 +99,38 @@ TEST(TfrmEditTableProperties, ShowsTheLayoutAndGivesItBackUnchanged)
     EXPECT_LE(editor.frameGeometry().width(), 1366);
     EXPECT_LE(editor.frameGeometry().height(), 768);
     GridLayout expected = layout;
-    expected.fontName = editor.cbFontName->currentFont().family(); // an installed font
+    expected.fontName = editor.cbFontName->currentText(); // see the font names test
     EXPECT_EQ(editor.result(), expected);
+}
+
+// The font box shows an installed family by its own name and any other name
+// as "Times New Roman", and the layout gets back what the box shows.
+TEST(TfrmEditTableProperties, TheFontBoxShowsInstalledNamesOnly)
+{
+    const QStringList installed = QFontDatabase::families();
+    ASSERT_FALSE(installed.isEmpty());
+    const QString tnr = QStringLiteral("Times New Roman");
+    const struct
+    {
+        QString name;
+        QString shown;
+    } cases[] = {
+        {installed.first(), installed.first()},
+        {installed.last(), installed.last()},
+        // a generic name fontconfig matches to some family is not installed
+        {QStringLiteral("Sans Serif"), installed.contains("Sans Serif") ? "Sans Serif" : tnr},
+        {QStringLiteral("Нет такого шрифта"), tnr},
+        {QString(), tnr},
+    };
+    TestGrid grid;
+    for (const auto &c : cases) {
+        GridLayout layout = GridAppearance::take(grid.view);
+        layout.fontName = c.name;
+        TfrmEditTableProperties editor({});
+        editor.fill(layout, {});
+        EXPECT_EQ(editor.cbFontName->currentText(), c.shown) << c.name.toStdString();
+        EXPECT_EQ(editor.result().fontName, c.shown) << c.name.toStdString();
+    }
 }
 
 // Edits typed into the editor reach the grid on "Применить изменения";

@@ -534,3 +534,45 @@ TEST_F(TfrmAssortimentTest, ADamagedGridLayoutLeavesTheDesign)
 }
 
 } // namespace
+
+namespace {
+
+QStringList gridColumn(const QTableView &grid, int column)
+{
+    QStringList texts;
+    for (int row = 0; row < grid.model()->rowCount(); ++row)
+        texts << grid.model()->index(row, column).data().toString();
+    return texts;
+}
+
+// A title click orders the rows by its column; the grid's current row stays
+// on its batch, a chosen row is the one sent to the check, and a reload
+// brings back the list's own order by name.
+TEST_F(TfrmAssortimentTest, ATitleClickSortsTheRows)
+{
+    QTableView *grid = m_window->DBGridEhAssort;
+    select(half);
+    const QStringList byName = gridColumn(*grid, AssortimentGridModel::ColGDate);
+    ASSERT_EQ(byName, QStringList({"01.05.2026", "01.10.2025", "15.01.2027", "15.01.2027"}));
+    QHeaderView *h = grid->horizontalHeader();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                      QPoint(h->sectionViewportPosition(AssortimentGridModel::ColGDate) + 5,
+                             h->height() / 2));
+    EXPECT_EQ(gridColumn(*grid, AssortimentGridModel::ColGDate),
+              QStringList({"01.10.2025", "01.05.2026", "15.01.2027", "15.01.2027"}));
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+    EXPECT_EQ(m_window->stock().table().current(), m_window->stock().table().find(half));
+
+    grid->setCurrentIndex(grid->model()->index(1, 0));
+    EXPECT_EQ(m_window->stock().table().current(), m_window->stock().table().find(analgin));
+    QTest::keyClick(grid, Qt::Key_Return);
+    ASSERT_FALSE(m_added.empty());
+    EXPECT_EQ(m_added.back().id, analgin);
+
+    m_window->FormShow();
+    EXPECT_EQ(gridColumn(*grid, AssortimentGridModel::ColGDate), byName);
+    EXPECT_EQ(grid->model()->index(grid->currentIndex().row(), 0).data().toString(),
+              m_window->stock().table().row(m_window->stock().table().current()).TRADE_NAME);
+}
+
+} // namespace
