@@ -40,8 +40,11 @@ void PrintMenu::fill()
 QString PrintMenu::templateFile(const QAction *action) const
 {
     const QString name = action ? action->property(kTemplateName).toString() : QString();
-    if (name.isEmpty())
-        return {};
+    return name.isEmpty() ? QString() : fileFor(name);
+}
+
+QString PrintMenu::fileFor(const QString &name) const
+{
     return FormsFolder(m_window.folder()).resolve(m_window.caption, m_window.suffix, name);
 }
 
@@ -69,8 +72,7 @@ bool PrintMenu::eventFilter(QObject *watched, QEvent *event)
 
 void PrintMenu::preview(const QString &name)
 {
-    const QString file =
-        FormsFolder(m_window.folder()).resolve(m_window.caption, m_window.suffix, name);
+    const QString file = fileFor(name);
     // A template removed since the menu was built prints nothing.
     if (file.isEmpty())
         return;

@@ -54,6 +54,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QString fileFor(const QString &name) const;
     void preview(const QString &name);
     void design(const QString &file);
     QWidget *dialogParent() const;
