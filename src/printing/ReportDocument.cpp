@@ -34,8 +34,13 @@ QVariant ReportDocument::loadResource(int type, const QUrl &name)
     if (type == QTextDocument::ImageResource && name.scheme() == QLatin1String("barcode")) {
         // A text that is not a code has no URL; a hand-written broken one
         // gets no picture either.
+        // Kept: the layout asks for an image at every pass, and only the
+        // base class's own loading is cached for it.
         const QImage image = BarcodeImage::fromUrl(name);
-        return image.isNull() ? QVariant() : QVariant(image);
+        if (image.isNull())
+            return {};
+        addResource(type, name, image);
+        return image;
     }
     return QTextDocument::loadResource(type, name);
 }
