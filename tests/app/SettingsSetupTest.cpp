@@ -5,6 +5,7 @@
 #include "common/Clock.h"
 #include "data/TmdData.h"
 #include "data/WorkLog.h"
+#include "printing/DefaultForms.h"
 #include "settings/Settings.h"
 #include "settings/TfrmConfig.h"
 #include "support/ScriptedPrompt.h"
@@ -14,7 +15,10 @@
 #include "terminals/TfrmSBRFParams.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -182,25 +186,78 @@ TEST_F(SettingsSetupTest, TheSettingsPageFitsTheScreensOfATill)
     }
 }
 
+// The main window's creation in a program folder where a file stands in
+// place of one of the program's folders.
+class BlockedFolderStart
+{
+public:
+    explicit BlockedFolderStart(const QString &folder)
+    {
+        QFile blocker(m_dir.file(folder));
+        m_blocked = blocker.open(QIODevice::WriteOnly);
+        blocker.close();
+        m_ctx = std::make_unique<AppContext>(m_prompt, m_clock, m_dir.path(),
+                                             QStringList{QStringLiteral("DBName=") + m_db.path()},
+                                             QStringLiteral("KASSA1"));
+        m_setup = std::make_unique<SettingsSetup>(*m_ctx);
+        m_main = std::make_unique<TfrmMain>(*m_ctx);
+        m_main->setSettingsFactory([this] { return m_setup->create(*m_main); });
+    }
+    bool isValid() const { return m_db.isValid() && m_blocked; }
+    void start() { m_main->FormCreate(); }
+
+    TestDatabase m_db;
+    TempDir m_dir;
+    bool m_blocked = false;
+    ScriptedPrompt m_prompt;
+    SettableClock m_clock;
+    std::unique_ptr<AppContext> m_ctx;
+    std::unique_ptr<SettingsSetup> m_setup;
+    std::unique_ptr<TfrmMain> m_main;
+};
+
 TEST(SettingsSetupStart, UnwritableTmpWarningStaysAfterTheSettingsLoad)
 {
-    TestDatabase db;
-    ASSERT_TRUE(db.isValid());
-    TempDir dir;
-    // A file where the log folder should be.
-    QFile blocker(dir.file(QStringLiteral("Tmp")));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    ScriptedPrompt prompt;
-    SettableClock clock;
-    AppContext ctx(prompt, clock, dir.path(), {QStringLiteral("DBName=") + db.path()},
-                   QStringLiteral("KASSA1"));
-    SettingsSetup setup(ctx);
-    TfrmMain main(ctx);
-    main.setSettingsFactory([&] { return setup.create(main); });
-    main.FormCreate();
-    ASSERT_NE(setup.window(), nullptr); // the settings were loaded
-    EXPECT_EQ(main.statusText(0), QStringLiteral("Журнал не ведется: папка Tmp недоступна"));
+    BlockedFolderStart start(QStringLiteral("Tmp"));
+    ASSERT_TRUE(start.isValid());
+    start.start();
+    ASSERT_NE(start.m_setup->window(), nullptr); // the settings were loaded
+    EXPECT_EQ(start.m_main->statusText(0),
+              QStringLiteral("Журнал не ведется: папка Tmp недоступна"));
+}
+
+TEST_F(SettingsSetupTest, FirstStartCopiesTheShippedTemplatesIntoTheFormsFolder)
+{
+    const QDir forms(m_dir.file(QStringLiteral("Forms")));
+    EXPECT_EQ(forms.entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name),
+              DefaultForms::names());
+    EXPECT_TRUE(forms.exists(Settings::defaultCennikForm()));
+    EXPECT_TRUE(forms.exists(Settings::defaultEtiketkaForm()));
+    EXPECT_TRUE(forms.exists(Settings::defaultStelagForm()));
+    EXPECT_TRUE(forms.exists(Settings::defaultTorgCheckForm()));
+    EXPECT_TRUE(m_ctx->log().text().contains(QStringLiteral("Печатные формы по умолчанию")));
+}
+
+TEST(SettingsSetupStart, FormsFolderThatCannotBeMadeGivesOneWarningAndTheStartGoesOn)
+{
+    BlockedFolderStart start(QStringLiteral("Forms"));
+    ASSERT_TRUE(start.isValid());
+    start.start();
+    ASSERT_NE(start.m_setup->window(), nullptr);
+
+    int warnings = 0;
+    QString text;
+    for (const ScriptedPrompt::Message &m : start.m_prompt.messages()) {
+        if (m.text.startsWith(QStringLiteral("Каталог печатных форм"))) {
+            ++warnings;
+            text = m.text;
+            EXPECT_EQ(m.icon, Prompt::Icon::Warning);
+        }
+    }
+    EXPECT_EQ(warnings, 1);
+    EXPECT_TRUE(start.m_ctx->log().text().contains(text));
+    EXPECT_TRUE(QFileInfo(start.m_dir.file(QStringLiteral("Forms"))).isFile());
+    EXPECT_EQ(start.m_main->lblCaption->text(), QStringLiteral("Введите пароль"));
 }
 
 TEST_F(SettingsSetupTest, TerminalButtonOpensTheChosenTerminalsWindow)
