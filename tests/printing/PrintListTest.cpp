@@ -26,8 +26,8 @@ protected:
     }
 
     // A batch line of the given id (ids below zero occur too).
-    void addLine(int id, int trade, const QString &price, const QString &ean,
-                 const QString &series, const QDate &gdate)
+    void addLine(int id, int trade, const QString &price, const QString &ean, const QString &series,
+                 const QDate &gdate)
     {
         StockTestDb(m_att).exec(
             QStringLiteral("INSERT INTO TBL_PRIHOD_DOC_LINES (ID, PRIHOD_DOC_ID, TRADE_NAME_ID, "
@@ -80,12 +80,11 @@ TEST_F(PrintListTest, OpeningReadsTheQueuedBatchesAsPrinted)
     ASSERT_EQ(rows.size(), 2u);
     // TRADE_NAME, FABR_NAME, PRICE_ROZN, EAN_EXTERNAL, EAN_INTERNAL, QNT_TO_PRINT,
     // DISTRIB_NAME, DISTRIB_DOC, DISTRIB_DATA, QNT, SERIES_TOVAR, GDATE
-    EXPECT_EQ(rows[0], (QStringList{"Бисопролол", "Фармстандарт", "80.00", "", "2100000000036",
-                                    "1", "Протек", "ПР-123", "30.04.2024", "1", "", ""}));
-    EXPECT_EQ(rows[1],
-              (QStringList{"Анальгин табл. 500мг №10", "Фармстандарт", "123.50", "4601234567893",
-                           "2000000000572", "1", "Протек", "ПР-123", "30.04.2024", "1", "A12",
-                           "31.01.2027"}));
+    EXPECT_EQ(rows[0], (QStringList{"Бисопролол", "Фармстандарт", "80.00", "", "2100000000036", "1",
+                                    "Протек", "ПР-123", "30.04.2024", "1", "", ""}));
+    EXPECT_EQ(rows[1], (QStringList{"Анальгин табл. 500мг №10", "Фармстандарт", "123.50",
+                                    "4601234567893", "2000000000572", "1", "Протек", "ПР-123",
+                                    "30.04.2024", "1", "A12", "31.01.2027"}));
 }
 
 // The pharmacy's own barcode: 2000... + id, or 2100... + |id| for a negative
@@ -183,9 +182,9 @@ TEST_F(PrintListTest, ReportSourceHoldsThePrintDataAndAptName)
     list.setCopies(0, 5);
     EXPECT_EQ(source.dataSetNames(), QStringList{kSet});
     EXPECT_EQ(source.fields(kSet),
-              (QStringList{"TRADE_NAME", "FABR_NAME", "PRICE_ROZN", "EAN_EXTERNAL",
-                           "EAN_INTERNAL", "QNT_TO_PRINT", "DISTRIB_NAME", "DISTRIB_DOC",
-                           "DISTRIB_DATA", "QNT", "SERIES_TOVAR", "GDATE"}));
+              (QStringList{"TRADE_NAME", "FABR_NAME", "PRICE_ROZN", "EAN_EXTERNAL", "EAN_INTERNAL",
+                           "QNT_TO_PRINT", "DISTRIB_NAME", "DISTRIB_DOC", "DISTRIB_DATA", "QNT",
+                           "SERIES_TOVAR", "GDATE"}));
     const ReportSource::Rows rows = source.rows(kSet);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].size(), source.fields(kSet).size());
@@ -206,8 +205,8 @@ TEST_F(PrintListTest, ClearEmptiesTheQueue)
     list.clear();
     EXPECT_EQ(list.count(), 0);
     EXPECT_EQ(queued(), 0);
-    EXPECT_EQ(StockTestDb(m_att).scalar(QStringLiteral("SELECT COUNT(*) FROM TBL_PRIHOD_DOC_LINES")),
-              2);
+    EXPECT_EQ(
+        StockTestDb(m_att).scalar(QStringLiteral("SELECT COUNT(*) FROM TBL_PRIHOD_DOC_LINES")), 2);
     // another attachment sees it committed
     fb::Attachment other = m_db.attach();
     EXPECT_EQ(StockTestDb(other).scalar(QStringLiteral("SELECT COUNT(*) FROM TBL_NAMES_TO_PRINT")),
