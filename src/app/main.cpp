@@ -73,6 +73,7 @@ int main(int argc, char **argv)
         frmMain.progressBar()->setValue(position);
     };
     stockLinks.log = [&ctx](const QString &line) { ctx.log().append(line); };
+    stockLinks.status = [&frmMain](const QString &text) { frmMain.setStatusText(0, text); };
     stockLinks.restoreGridLayout = [&ctx](const QString &windowClass, QTableView *grid) {
         GridAppearance::restore(*grid, ctx.data().grids(), windowClass,
                                 [&ctx](const QString &line) { ctx.log().append(line); });
