@@ -2,8 +2,10 @@
 
 #include "AppContext.h"
 #include "SettingsValues.h"
+#include "common/Prompt.h"
 #include "data/TmdData.h"
 #include "data/WorkLog.h"
+#include "printing/DefaultForms.h"
 #include "printing/TESCTablo.h"
 #include "settings/PasswordHasher.h"
 #include "settings/Settings.h"
@@ -56,10 +58,25 @@ TfrmMain::DockedWindow SettingsSetup::create(TfrmMain &main)
     m_arcusParams = new TfrmArcusParams(m_terminals->arcus(), prompt, kkm, m_window);
     m_window->FormCreate();
     m_window->LoadSettings();
+    installDefaultForms();
 
     TfrmMain::DockedWindow docked;
     docked.window = m_window;
     return docked;
+}
+
+void SettingsSetup::installDefaultForms()
+{
+    // A folder that cannot take the templates costs the printing, not the start.
+    const DefaultForms::Installed forms = DefaultForms::install(m_settings->edtDirForms);
+    if (!forms.error.isEmpty()) {
+        m_ctx.log().append(forms.error);
+        m_ctx.prompt().warning(forms.error);
+    } else if (!forms.copied.isEmpty()) {
+        m_ctx.log().append(
+            QStringLiteral("Печатные формы по умолчанию скопированы в %1: %2")
+                .arg(m_settings->edtDirForms, forms.copied.join(QStringLiteral(", "))));
+    }
 }
 
 void SettingsSetup::showTerminalSettings(int typeTerminal)

@@ -31,6 +31,8 @@ public:
     TfrmConfig *window() const { return m_window; }
 
 private:
+    // The shipped report templates into a forms folder that holds none.
+    void installDefaultForms();
     void showTerminalSettings(int typeTerminal);
 
     AppContext &m_ctx;

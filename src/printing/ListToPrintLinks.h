@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDir>
 #include <QString>
 
 #include <functional>
@@ -17,15 +16,6 @@ struct ListToPrintSettings
     QString priceTags;    // "Печатная форма ценников"
     QString shelfCards;   // "Печатная форма стелажек"
     QString organisation; // the organisation name, "AptName" of the templates
-
-    // A template name that holds a folder is used as it stands; a bare file
-    // name is taken inside the forms folder.
-    QString templatePath(const QString &name) const
-    {
-        if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
-            return name;
-        return name.isEmpty() ? QString() : QDir(formsFolder).filePath(name);
-    }
 };
 
 // What the print list window calls outside its folder; the main program

@@ -1,5 +1,6 @@
 #include "TfrmListToPrint.h"
 
+#include "FormsFolder.h"
 #include "PrintListModel.h"
 
 #include "common/Prompt.h"
@@ -179,13 +180,14 @@ ListToPrintSettings TfrmListToPrint::settings() const
 QString TfrmListToPrint::templatePath(Form form) const
 {
     const ListToPrintSettings s = settings();
+    const FormsFolder folder(s.formsFolder);
     switch (form) {
     case Form::Labels:
-        return s.templatePath(s.labels);
+        return folder.templatePath(s.labels);
     case Form::PriceTags:
-        return s.templatePath(s.priceTags);
+        return folder.templatePath(s.priceTags);
     case Form::ShelfCards:
-        return s.templatePath(s.shelfCards);
+        return folder.templatePath(s.shelfCards);
     }
     return {};
 }

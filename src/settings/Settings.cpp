@@ -343,13 +343,16 @@ void Settings::load()
                               DefaultGDateSelColor);
     clMarkSelColor =
         readInt(kParams, QStringLiteral("Выделение маркированных товаров"), DefaultMarkSelColor);
-    edtFormCennik = readText(kParams, QStringLiteral("Печатная форма ценников"), {});
+    edtFormCennik =
+        readText(kParams, QStringLiteral("Печатная форма ценников"), defaultCennikForm());
     cbPreviewCenniki =
         readFlag(kParams, QStringLiteral("Предварительный просмотр ценников"), false);
-    edtFormEtiketka = readText(kParams, QStringLiteral("Печатная форма этикеток"), {});
+    edtFormEtiketka =
+        readText(kParams, QStringLiteral("Печатная форма этикеток"), defaultEtiketkaForm());
     cbPreviewEtiketki =
         readFlag(kParams, QStringLiteral("Предварительный просмотр этикетки"), false);
-    edtFormStelag = readText(kParams, QStringLiteral("Печатная форма стелажек"), {});
+    edtFormStelag =
+        readText(kParams, QStringLiteral("Печатная форма стелажек"), defaultStelagForm());
     cbPreviewStelag = readFlag(kParams, QStringLiteral("Предварительный просмотр стелажек"), false);
     edtFormTorgCheck =
         readText(kParams, QStringLiteral("Печатная форма товарного чека"), defaultTorgCheckForm());

@@ -45,9 +45,16 @@ public:
     static constexpr int NoStorage = -1;
     static constexpr int DefaultGDateSelColor = 255;    // red
     static constexpr int DefaultMarkSelColor = 8319226; // light yellow
+    // The templates shipped with the program (forms/).
     static QString defaultTorgCheckForm()
     {
-        return QStringLiteral("ЛорвантаУчет_Товарный чек.fr3");
+        return QStringLiteral("ЛорвантаУчет_Товарный чек.html");
+    }
+    static QString defaultCennikForm() { return QStringLiteral("ЛорвантаУчет_Ценник.html"); }
+    static QString defaultEtiketkaForm() { return QStringLiteral("ЛорвантаУчет_Этикетка.html"); }
+    static QString defaultStelagForm()
+    {
+        return QStringLiteral("ЛорвантаУчет_Стеллажная карточка.html");
     }
     static QDate defaultNakladClosed() { return QDate(2001, 1, 1); }
 
@@ -161,11 +168,11 @@ public:
     int cbGDateSrok = 5;
     int clGDateSelColor = DefaultGDateSelColor;
     int clMarkSelColor = DefaultMarkSelColor;
-    QString edtFormCennik;
+    QString edtFormCennik = defaultCennikForm();
     bool cbPreviewCenniki = false;
-    QString edtFormEtiketka;
+    QString edtFormEtiketka = defaultEtiketkaForm();
     bool cbPreviewEtiketki = false;
-    QString edtFormStelag;
+    QString edtFormStelag = defaultStelagForm();
     bool cbPreviewStelag = false;
     QString edtFormTorgCheck = defaultTorgCheckForm();
     bool cbPreviewTovCheck = false;

@@ -5,6 +5,7 @@
 #include "common/Clock.h"
 #include "data/TmdData.h"
 #include "data/WorkLog.h"
+#include "printing/DefaultForms.h"
 #include "settings/Settings.h"
 #include "settings/TfrmConfig.h"
 #include "support/ScriptedPrompt.h"
@@ -14,7 +15,10 @@
 #include "terminals/TfrmSBRFParams.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -201,6 +205,52 @@ TEST(SettingsSetupStart, UnwritableTmpWarningStaysAfterTheSettingsLoad)
     main.FormCreate();
     ASSERT_NE(setup.window(), nullptr); // the settings were loaded
     EXPECT_EQ(main.statusText(0), QStringLiteral("Журнал не ведется: папка Tmp недоступна"));
+}
+
+TEST_F(SettingsSetupTest, FirstStartCopiesTheShippedTemplatesIntoTheFormsFolder)
+{
+    const QDir forms(m_dir.file(QStringLiteral("Forms")));
+    EXPECT_EQ(forms.entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name),
+              DefaultForms::names());
+    EXPECT_TRUE(forms.exists(Settings::defaultCennikForm()));
+    EXPECT_TRUE(forms.exists(Settings::defaultEtiketkaForm()));
+    EXPECT_TRUE(forms.exists(Settings::defaultStelagForm()));
+    EXPECT_TRUE(forms.exists(Settings::defaultTorgCheckForm()));
+    EXPECT_TRUE(m_ctx->log().text().contains(QStringLiteral("Печатные формы по умолчанию")));
+}
+
+TEST(SettingsSetupStart, FormsFolderThatCannotBeMadeGivesOneWarningAndTheStartGoesOn)
+{
+    TestDatabase db;
+    ASSERT_TRUE(db.isValid());
+    TempDir dir;
+    // A file where the forms folder should be.
+    QFile blocker(dir.file(QStringLiteral("Forms")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ScriptedPrompt prompt;
+    SettableClock clock;
+    AppContext ctx(prompt, clock, dir.path(), {QStringLiteral("DBName=") + db.path()},
+                   QStringLiteral("KASSA1"));
+    SettingsSetup setup(ctx);
+    TfrmMain main(ctx);
+    main.setSettingsFactory([&] { return setup.create(main); });
+    main.FormCreate();
+    ASSERT_NE(setup.window(), nullptr);
+
+    int warnings = 0;
+    QString text;
+    for (const ScriptedPrompt::Message &m : prompt.messages()) {
+        if (m.text.startsWith(QStringLiteral("Каталог печатных форм"))) {
+            ++warnings;
+            text = m.text;
+            EXPECT_EQ(m.icon, Prompt::Icon::Warning);
+        }
+    }
+    EXPECT_EQ(warnings, 1);
+    EXPECT_TRUE(ctx.log().text().contains(text));
+    EXPECT_TRUE(QFileInfo(dir.file(QStringLiteral("Forms"))).isFile());
+    EXPECT_EQ(main.lblCaption->text(), QStringLiteral("Введите пароль"));
 }
 
 TEST_F(SettingsSetupTest, TerminalButtonOpensTheChosenTerminalsWindow)
