@@ -9,7 +9,7 @@ PACKAGES=(
     firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
     libzip-dev libsodium-dev libkainjow-mustache-dev libzint-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-    xvfb xauth
+    xvfb xauth poppler-utils
 )
 
 missing=()
