@@ -1,6 +1,9 @@
 #include "printing/PrintList.h"
+#include "printing/ReportRenderer.h"
 #include "stock/StockTestDb.h"
 #include "support/TestDatabase.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -189,6 +192,32 @@ TEST_F(PrintListTest, ReportSourceHoldsThePrintDataAndAptName)
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].size(), source.fields(kSet).size());
     EXPECT_EQ(source.variable(QStringLiteral("AptName")), QStringLiteral("Аптека №1"));
+}
+
+// The price tag, label and shelf card shipped with the program print the
+// list: every copy, its names, price and barcode, and the organisation.
+TEST_F(PrintListTest, ShippedTemplatesPrintEveryCopy)
+{
+    addLine(57, 101, QStringLiteral("123.5"), QStringLiteral("4601234567893"),
+            QStringLiteral("A12"), QDate(2027, 1, 31));
+    addLine(58, 102, QStringLiteral("80"), QString(), QString(), QDate());
+    queue(57);
+    queue(58);
+    PrintList list(m_att);
+    list.open();
+    list.setCopies(0, 3);
+    list.setCopies(1, 0);
+    const ReportSource source = list.reportSource(QStringLiteral("Аптека на Лесной"));
+    for (const char *name : {"ЛорвантаУчет_Ценник.html", "ЛорвантаУчет_Этикетка.html",
+                             "ЛорвантаУчет_Стеллажная карточка.html"}) {
+        QFile file(QStringLiteral(":/forms/") + QString::fromUtf8(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        const ReportRendering r = ReportRenderer::render(QString::fromUtf8(file.readAll()), source);
+        ASSERT_TRUE(r.ok()) << name << ": " << r.error.toStdString();
+        EXPECT_EQ(r.html.count(QStringLiteral("Анальгин табл. 500мг №10")), 3) << name;
+        EXPECT_EQ(r.html.count(QStringLiteral("Бисопролол")), 0) << name;
+        EXPECT_TRUE(r.html.contains(QStringLiteral("123.50"))) << name;
+    }
 }
 
 // The clear empties the queue for every terminal, not the batches.
