@@ -40,7 +40,7 @@ QVariant ReportDocument::loadResource(int type, const QUrl &name)
     return QTextDocument::loadResource(type, name);
 }
 
-void ReportDocument::printPages(QTextDocument &document, QPrinter &printer)
+bool ReportDocument::printPages(QTextDocument &document, QPrinter &printer)
 {
     QAbstractTextDocumentLayout *layout = document.documentLayout();
     QPaintDevice *previousDevice = layout->paintDevice();
@@ -50,7 +50,12 @@ void ReportDocument::printPages(QTextDocument &document, QPrinter &printer)
     layout->setPaintDevice(&printer);
     document.setPageSize(QSizeF(printer.width(), printer.height()));
 
-    QPainter painter(&printer);
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        layout->setPaintDevice(previousDevice);
+        document.setPageSize(previousSize);
+        return false;
+    }
     // Otherwise PDF output keeps barcodes as JPEG, with blurred bar edges.
     painter.setRenderHint(QPainter::LosslessImageRendering);
     const int pages = document.pageCount();
@@ -68,8 +73,9 @@ void ReportDocument::printPages(QTextDocument &document, QPrinter &printer)
         layout->draw(&painter, context);
         painter.restore();
     }
-    painter.end();
+    const bool ended = painter.end();
 
     layout->setPaintDevice(previousDevice);
     document.setPageSize(previousSize);
+    return ended && printer.printerState() != QPrinter::Error;
 }

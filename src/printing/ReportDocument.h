@@ -26,7 +26,8 @@ public:
     // Lays any text document out on the printer's pages (its margins kept,
     // sizes in the template meaning the same as on screen) and prints it,
     // without the page numbers and extra margins of QTextDocument::print.
-    static void printPages(QTextDocument &document, QPrinter &printer);
+    // False when the printer could not be started.
+    static bool printPages(QTextDocument &document, QPrinter &printer);
 
 protected:
     QVariant loadResource(int type, const QUrl &name) override;

@@ -40,8 +40,7 @@ bool ReportPdf::write(QTextDocument &document, const QString &pdfPath, QString *
     printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                       QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm),
                                       QPageLayout::Millimeter));
-    ReportDocument::printPages(document, printer);
-    if (printer.printerState() == QPrinter::Error || QFileInfo(pdfPath).size() == 0) {
+    if (!ReportDocument::printPages(document, printer) || QFileInfo(pdfPath).size() == 0) {
         if (!existed)
             QFile::remove(pdfPath);
         if (error)
