@@ -1,25 +1,10 @@
 #include "StockReport.h"
 
+#include "StockQueries.h"
+
 #include "data/fb/Fb.h"
 
 namespace {
-
-// The balances are those of the login snapshot; reserves, packaging and
-// barcodes those of the batch now.
-const char kRows[] =
-    "SELECT A.ID, A.TRADE_NAME_ID, A.TRADE_NAME, A.FABR_NAME_ID, A.FABR_NAME, A.PRICE_DISTR, "
-    "A.PRICE_ROZN, A.QNT_BALANCE, A.EAN13, A.EAN13_RESERVED, A.SERIES, A.GDATE, A.MNN_NAME, "
-    "A.IS_GNVLS, 0 AS SELECTEDQNT, PDL.QNT_RESERVED, PD.DISTRIB_DATA_DOC, "
-    "COALESCE(MAXVALUE(PDL.FASOVKA, 1), 1) AS FASOVKA, PDL.DISCOUNT_PROC AS SET_DISCOUNT, "
-    "PDL.SHELF_NAME, PDL.EAN13_INTERNAL, DT.NAME_TYPE AS NAME_TYPE_DOC, PDL.GTIN "
-    "FROM TBL_ASSORTIMENT A "
-    "JOIN TBL_PRIHOD_DOC_LINES PDL ON PDL.ID = A.ID "
-    "JOIN TBL_PRIHOD_DOC PD ON PD.ID = PDL.PRIHOD_DOC_ID "
-    "LEFT JOIN TBL_PRIHOD_DOC_TYPES DT ON DT.ID = PD.TYPE_DOC "
-    "WHERE (PDL.QNT_BALANCE + PDL.QNT_RESERVED) >= "
-    "CAST(0.9000000 / COALESCE(MAXVALUE(PDL.FASOVKA, 1), 1) AS TQNT) "
-    "AND PD.STORAGE_ID = :STORAGE_ID AND PD.STATUS_NAKLAD = 3 "
-    "ORDER BY LOWER(A.TRADE_NAME), A.ID";
 
 enum class Kind { Text, Money, Quantity, Date };
 
@@ -44,7 +29,7 @@ const Field kFields[] = {
     {"GDATE", Kind::Date},
     {"MNN_NAME", Kind::Text},
     {"IS_GNVLS", Kind::Text},
-    {"SELECTEDQNT", Kind::Text},
+    {"SELECTEDQNT", Kind::Quantity},
     {"QNT_RESERVED", Kind::Quantity},
     {"DISTRIB_DATA_DOC", Kind::Date},
     {"FASOVKA", Kind::Text},
@@ -106,7 +91,7 @@ ReportSource::Rows rows(fb::Attachment &att, int storage)
 {
     ReportSource::Rows out;
     fb::Transaction tr = att.startTransaction();
-    fb::Statement st(att, tr, QString::fromLatin1(kRows));
+    fb::Statement st(att, tr, StockQueries::reportDataSet());
     st.bind(QStringLiteral("STORAGE_ID"), storage);
     std::vector<int> columns;
     while (st.next()) {
