@@ -4,7 +4,6 @@
 
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -32,9 +31,9 @@ public:
     };
     struct Window
     {
-        QString caption;                  // "Документы", "Текущие остатки", ...
-        QString suffix;                   // "_Приходные", ... or empty
-        std::function<QString()> folder;  // the forms folder of the settings now
+        QString caption; // "Документы", "Текущие остатки", ...
+        QString suffix;  // "_Приходные", ... or empty
+        std::function<QString()> folder; // the forms folder of the settings now
         std::function<ReportSource()> source;
         QList<Item> firstItems;
     };
@@ -59,7 +58,7 @@ private:
     void design(const QString &file);
     QWidget *dialogParent() const;
 
-    QPointer<QMenu> m_menu;
+    QMenu *m_menu; // owns this object
     Window m_window;
     ReportEngine &m_engine;
 };
