@@ -144,6 +144,9 @@ TEST_F(TfrmListToPrintTest, CopiesAreEditedAndChangedByTheButtons)
     open();
     EXPECT_EQ(m_window->windowTitle(), QStringLiteral("Список для печати"));
     EXPECT_TRUE(m_window->isModal());
+    EXPECT_LE(m_window->frameGeometry().width(), 1366);
+    EXPECT_LE(m_window->frameGeometry().height(), 768);
+    EXPECT_LE(m_window->minimumSizeHint().width(), 1366);
     EXPECT_EQ(grid().model()->data(grid().model()->index(0, PrintListModel::ColTradeName)),
               QStringLiteral("Анальгин"));
     EXPECT_EQ(grid().model()->headerData(PrintListModel::ColCopies, Qt::Horizontal),
@@ -189,6 +192,11 @@ TEST_F(TfrmListToPrintTest, CopiesAreEditedAndChangedByTheButtons)
         EXPECT_EQ(grid().currentIndex().row(), 1);
         EXPECT_EQ(grid().model()->data(copiesOf(0)).toInt(), s.after[0]);
     }
+    // keyboard only: the buttons take the focus and Space
+    m_window->btnPlusOne->setFocus();
+    QTest::keyClick(m_window->btnPlusOne, Qt::Key_Space);
+    EXPECT_EQ(copies(), (std::vector<int>{1, 1}));
+    EXPECT_TRUE(m_window->btnPlusOne->focusPolicy() & Qt::TabFocus);
 }
 
 // Each print button previews its template with one row per copy and the
