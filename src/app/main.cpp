@@ -6,6 +6,7 @@
 #include "QuitOnSignal.h"
 #include "SettingsSetup.h"
 #include "SingleInstance.h"
+#include "StockPrinting.h"
 #include "TfrmMain.h"
 #include "common/Clock.h"
 #include "common/OwnerOnlyFiles.h"
@@ -13,6 +14,7 @@
 #include "common/Prompt.h"
 #include "data/TmdData.h"
 #include "data/WorkLog.h"
+#include "printing/ReportEngine.h"
 #include "settings/GridAppearance.h"
 #include "settings/Settings.h"
 #include "stock/StockOperations.h"
@@ -73,6 +75,24 @@ int main(int argc, char **argv)
         frmMain.progressBar()->setValue(position);
     };
     stockLinks.log = [&ctx](const QString &line) { ctx.log().append(line); };
+    stockLinks.status = [&frmMain](const QString &text) { frmMain.setStatusText(0, text); };
+    ReportEngine reportEngine(prompt, settingsSetup.settings().edtNamePrinter);
+    reportEngine.setFormsFolder(settingsSetup.settings().edtDirForms);
+    StockPrinting stockPrinting({ctx.data().DB(), prompt, reportEngine,
+                                 [&settingsSetup] {
+                                     const Settings &s = settingsSetup.settings();
+                                     return ListToPrintSettings{s.edtDirForms, s.edtFormEtiketka,
+                                                                s.edtFormCennik, s.edtFormStelag,
+                                                                s.edtNameOrg};
+                                 },
+                                 [&settingsSetup] {
+                                     return settingsSetup.settings().storageId().value_or(0);
+                                 },
+                                 &ctx.data().grids(),
+                                 [&ctx](const QString &line) { ctx.log().append(line); }});
+    stockLinks.fillPrintMenu = [&stockPrinting](QMenu *menu) {
+        stockPrinting.fillPrintMenu(menu);
+    };
     stockLinks.restoreGridLayout = [&ctx](const QString &windowClass, QTableView *grid) {
         GridAppearance::restore(*grid, ctx.data().grids(), windowClass,
                                 [&ctx](const QString &line) { ctx.log().append(line); });

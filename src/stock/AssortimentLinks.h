@@ -48,4 +48,6 @@ struct AssortimentLinks
     std::function<void(const QString &windowClass, QTableView *grid)> saveGridLayout;
     // A line of the work log.
     std::function<void(const QString &line)> log;
+    // A short confirmation in the main window's status bar.
+    std::function<void(const QString &text)> status;
 };

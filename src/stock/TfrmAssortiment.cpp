@@ -548,8 +548,20 @@ void TfrmAssortiment::MenuItemSendToPrintClick()
     const int row = currentRow();
     if (row < 0)
         return;
-    const int id = m_stock.table().row(row).ID;
-    guarded([&] { m_ops.addToPrintList(id); });
+    const StockRow r = m_stock.table().row(row);
+    try {
+        BusyCursor busy;
+        m_ops.addToPrintList(r.ID);
+    } catch (const fb::Error &e) {
+        log(QStringLiteral("Не добавлено в список печати: %1: %2").arg(r.TRADE_NAME, e.text()));
+        m_prompt.error(QStringLiteral("Не удалось добавить в список печати: %1\n%2")
+                           .arg(r.TRADE_NAME, e.text()));
+        return;
+    }
+    const QString done = QStringLiteral("Добавлено в список печати: %1").arg(r.TRADE_NAME);
+    log(done);
+    if (m_links.status)
+        m_links.status(done);
 }
 
 void TfrmAssortiment::MenuItemMoveGoodsClick()

@@ -96,6 +96,7 @@ protected:
         links.removeFromOpenCheck = [this](int id) { return id == m_inOpenCheck; };
         links.mainProgress = [this](int p, int c) { m_progress.push_back({p, c}); };
         links.log = [this](const QString &line) { m_log << line; };
+        links.status = [this](const QString &text) { m_status << text; };
         m_window = std::make_unique<TfrmAssortiment>(
             m_att, m_prompt, m_clock, [] { return AssortimentSettings{1}; }, links);
         m_window->show();
@@ -124,9 +125,44 @@ protected:
     int m_chooserRows = -1;
     QString m_chooserText;
     QStringList m_log;
+    QStringList m_status;
     int analgin = 0, half = 0, marked = 0, unit1 = 0, unit2 = 0;
     QString dm;
 };
+
+// F4 queues the current batch for price tags (once) and says so in the
+// status bar and the work log; a batch gone meanwhile gets a message.
+TEST_F(TfrmAssortimentTest, F4AddsToThePrintListAndSaysSo)
+{
+    StockTestDb s(m_att);
+    auto queued = [&](int id) {
+        return s.scalar(
+            QStringLiteral("SELECT COUNT(*) FROM TBL_NAMES_TO_PRINT WHERE PRIHOD_TOVAR_ID = :ID"),
+            {{"ID", int64_t(id)}});
+    };
+    select(analgin);
+    m_window->DBGridEhAssort->setFocus();
+    QTest::keyClick(m_window->DBGridEhAssort, Qt::Key_F4);
+    QTest::keyClick(m_window->DBGridEhAssort, Qt::Key_F4);
+    EXPECT_EQ(queued(analgin), 1);
+    const QString done = QStringLiteral("Добавлено в список печати: Анальгин табл.");
+    EXPECT_EQ(m_status, (QStringList{done, done}));
+    EXPECT_EQ(m_log.count(done), 2);
+    EXPECT_TRUE(m_prompt.messages().empty());
+
+    select(half);
+    s.exec(QStringLiteral("DELETE FROM TBL_PRIHOD_DOC_LINES WHERE ID = :ID"),
+           {{"ID", int64_t(half)}});
+    m_status.clear();
+    QTest::keyClick(m_window->DBGridEhAssort, Qt::Key_F4);
+    ASSERT_EQ(m_prompt.messages().size(), 1u);
+    EXPECT_EQ(m_prompt.messages()[0].icon, Prompt::Icon::Error);
+    EXPECT_TRUE(m_prompt.messages()[0].text.startsWith(
+        QStringLiteral("Не удалось добавить в список печати: Бисопролол")))
+        << m_prompt.messages()[0].text.toStdString();
+    EXPECT_TRUE(m_status.isEmpty());
+    EXPECT_EQ(queued(half), 0);
+}
 
 // Typing goes into the search box through the grid; the search runs half a
 // second after the last key; Enter sends the only row to the check.
