@@ -22,6 +22,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace {
@@ -111,6 +112,8 @@ TfrmReportDesigner::TfrmReportDesigner(ReportEngine &engine, const ReportSource 
     connect(m_renderTimer, &QTimer::timeout, this, &TfrmReportDesigner::renderPreview);
     connect(edtTemplate, &QPlainTextEdit::textChanged, m_renderTimer,
             qOverload<>(&QTimer::start));
+    // A double click inserts a tag; it must not fold the data set as well.
+    treeNames->setExpandsOnDoubleClick(false);
     connect(treeNames, &QTreeWidget::itemActivated, this,
             [this](QTreeWidgetItem *item) { insertTag(item); });
     connect(btnSave, &QPushButton::clicked, this, [this] { save(); });
@@ -216,6 +219,14 @@ void TfrmReportDesigner::insertTag(QTreeWidgetItem *item)
     if (tag.isEmpty())
         return;
     edtTemplate->insertPlainText(tag);
+    // A section's fields go between its two tags: the caret waits there.
+    const int inside = tag.indexOf(QLatin1String("\n\n"));
+    if (inside >= 0) {
+        QTextCursor cursor = edtTemplate->textCursor();
+        cursor.movePosition(QTextCursor::Left, QTextCursor::MoveAnchor,
+                            int(tag.size()) - inside - 1);
+        edtTemplate->setTextCursor(cursor);
+    }
     edtTemplate->setFocus();
 }
 

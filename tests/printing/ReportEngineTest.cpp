@@ -158,8 +158,9 @@ TEST(TfrmReportDesigner, InsertsTagsOfTheSource)
     const auto vars = designer.treeNames->findItems("AptName", Qt::MatchRecursive);
     ASSERT_EQ(vars.size(), 1);
     emit designer.treeNames->itemActivated(vars[0], 0);
+    // The variable lands inside the section just inserted, on its empty line.
     EXPECT_EQ(designer.text(),
-              "{{PRICE_ROZN}}{{#Товары для печати}}\n\n{{/Товары для печати}}{{AptName}}");
+              "{{PRICE_ROZN}}{{#Товары для печати}}\n{{AptName}}\n{{/Товары для печати}}");
 }
 
 TEST(TfrmReportDesigner, SavingGoesToTheRightFileAndLosesNothing)

@@ -171,6 +171,30 @@ TEST(GridAppearance, ATitleClickSortsByThatColumnAscending)
     EXPECT_EQ(w.grid->horizontalHeader()->contextMenuPolicy(), Qt::CustomContextMenu);
 }
 
+// A title of two levels takes two lines of the title row; its column is
+// measured by the lower level, the upper one being shared with neighbours.
+TEST(GridHeaderView, TwoLevelTitlesShareTheUpperLevel)
+{
+    Window w;
+    w.setColumns({{"EAN_EXTERNAL", Kind::Text}, {"EAN_INTERNAL", Kind::Text}});
+    w.model.setHeaderData(0, Qt::Horizontal, QStringLiteral("Штрих-код|Производителя"));
+    w.model.setHeaderData(1, Qt::Horizontal, QStringLiteral("Штрих-код|Внутренний"));
+    GridConfigMenu menu(*w.grid);
+    w.window.show();
+    auto *header = qobject_cast<GridHeaderView *>(w.grid->horizontalHeader());
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->titleLevels(1), QStringList({"Штрих-код", "Внутренний"}));
+    const QFontMetrics metrics = header->fontMetrics();
+    EXPECT_GE(header->sizeHint().height(), 2 * metrics.height());
+    EXPECT_LT(header->sectionSizeHint(1),
+              metrics.horizontalAdvance(QStringLiteral("Штрих-код|Внутренний")));
+
+    // A grid of one-level titles keeps its one line.
+    w.model.setHeaderData(0, Qt::Horizontal, QStringLiteral("Производитель"));
+    w.model.setHeaderData(1, Qt::Horizontal, QStringLiteral("Внутренний"));
+    EXPECT_LT(header->sizeHint().height(), 2 * metrics.height());
+}
+
 // The footer sums integer and decimal columns exactly, after every change of
 // the model; a text column or one without the flag gets none.
 TEST(GridFooter, SumsExactlyAndFollowsTheModel)
