@@ -127,8 +127,12 @@ GridLayout GridAppearance::take(const QTableView &grid)
     g.oddColor = ColorSwatch::fromQColor(p.color(QPalette::Base));
     g.evenColor = ColorSwatch::fromQColor(
         p.color(grid.alternatingRowColors() ? QPalette::AlternateBase : QPalette::Base));
+    // Any row clearly taller than one line counts as double: a grid designed
+    // with the style's own row height (room for a wrapped name) keeps it
+    // after its layout is stored and applied again.
+    const int fontHeight = grid.fontMetrics().height();
     g.doubleHeight =
-        grid.verticalHeader()->defaultSectionSize() >= rowHeight(grid.fontMetrics().height(), true);
+        grid.verticalHeader()->defaultSectionSize() >= rowHeight(fontHeight, false) + fontHeight / 2;
     const QAbstractItemModel *model = grid.model();
     if (!model)
         return g;

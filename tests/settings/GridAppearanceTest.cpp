@@ -107,6 +107,36 @@ TEST_F(GridAppearanceTest, ALayoutSurvivesTakeStoreRestartAndApply)
     EXPECT_EQ(again.view.palette().color(QPalette::AlternateBase), QColor(192, 192, 192));
 }
 
+// A grid's designed row height survives being described and applied: a
+// grid left at the style's own row height (room for a wrapped name) keeps
+// two lines a row, a single-line grid keeps one.
+TEST_F(GridAppearanceTest, DesignedRowHeightsSurviveARoundTrip)
+{
+    DesignedGrid probe;
+    const int fontHeight = probe.view.fontMetrics().height();
+    const int styleHeight = probe.view.verticalHeader()->defaultSectionSize();
+    ASSERT_GT(styleHeight, GridAppearance::rowHeight(fontHeight, false));
+    const struct
+    {
+        int designed;
+        bool twoLines;
+    } cases[] = {
+        {styleHeight, true},
+        {GridAppearance::rowHeight(fontHeight, false), false},
+        {GridAppearance::rowHeight(fontHeight, true), true},
+    };
+    for (const auto &c : cases) {
+        DesignedGrid grid;
+        grid.view.verticalHeader()->setDefaultSectionSize(c.designed);
+        const GridLayout design = GridAppearance::take(grid.view);
+        EXPECT_EQ(design.doubleHeight, c.twoLines) << c.designed;
+        GridAppearance::apply(grid.view, design);
+        const int applied = grid.view.verticalHeader()->defaultSectionSize();
+        EXPECT_EQ(applied, GridAppearance::rowHeight(fontHeight, c.twoLines)) << c.designed;
+        EXPECT_EQ(GridAppearance::take(grid.view), design) << c.designed;
+    }
+}
+
 TEST_F(GridAppearanceTest, NothingStoredKeepsTheDesign)
 {
     DesignedGrid grid;

@@ -47,6 +47,9 @@ struct TestGrid
         view.setModel(&model);
         view.horizontalHeader()->setStretchLastSection(false);
         view.resize(700, 300);
+        // designed with single rows
+        view.verticalHeader()->setDefaultSectionSize(
+            GridAppearance::rowHeight(view.fontMetrics().height(), false));
         view.show();
     }
     QStandardItemModel model;

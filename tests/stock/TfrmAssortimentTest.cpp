@@ -511,7 +511,8 @@ TEST_F(TfrmAssortimentTest, GridColumnsSurviveARestart)
         design = GridAppearance::take(run.grid());
         run.header().moveSection(run.header().visualIndex(AssortimentGridModel::ColSeries), 0);
         run.header().resizeSection(AssortimentGridModel::ColFabrName, 77);
-        // the column menu on the titles hides a column and doubles the rows
+        // the stock view is designed with rows of two lines; the column menu
+        // on the titles hides a column and makes the rows single
         emit run.window->GridConfig->aboutToShow();
         const QList<QAction *> items = run.window->GridConfig->actions();
         ASSERT_EQ(items[0]->text(), QStringLiteral("Серия"));
@@ -520,9 +521,10 @@ TEST_F(TfrmAssortimentTest, GridColumnsSurviveARestart)
         });
         ASSERT_NE(mnn, items.end());
         (*mnn)->trigger();
+        EXPECT_TRUE(design.doubleHeight);
         run.window->GridConfig->mnuDoubleHeight->trigger();
         left = GridAppearance::take(run.grid());
-        EXPECT_TRUE(left.doubleHeight);
+        EXPECT_FALSE(left.doubleHeight);
         run.window->hide(); // saved here
     }
     ASSERT_NE(left, design);
@@ -539,7 +541,7 @@ TEST_F(TfrmAssortimentTest, GridColumnsSurviveARestart)
     EXPECT_EQ(again.header().sectionSize(AssortimentGridModel::ColFabrName), 77);
     EXPECT_TRUE(again.header().isSectionHidden(AssortimentGridModel::ColMnn));
     EXPECT_FALSE(again.header().isSectionHidden(AssortimentGridModel::ColTradeName));
-    EXPECT_TRUE(GridAppearance::take(again.grid()).doubleHeight);
+    EXPECT_FALSE(GridAppearance::take(again.grid()).doubleHeight);
 }
 
 // A damaged stored layout is logged and the grid shows its design; the next
