@@ -338,6 +338,18 @@ TEST_F(PackagingDialogsTest, CancelAndBadSizesWriteNothing)
     });
     EXPECT_FALSE(PackagingAction::run(nullptr, *m_model, line, m_prompt));
 
+    // both dialogs fit the small screen of a till
+    TfrmSetFasovka packaging(*m_model, line, m_prompt);
+    TFormCalculator amount;
+    amount.showCalculator();
+    for (const QWidget *w : {static_cast<QWidget *>(&packaging), static_cast<QWidget *>(&amount),
+                             static_cast<QWidget *>(amount.frmCalc)}) {
+        const QSize size = w->sizeHint().expandedTo(w->minimumSize());
+        EXPECT_LE(size.width(), 1366);
+        EXPECT_LE(size.height(), 700);
+    }
+    amount.frmCalc->hide();
+
     // no line: nothing opens
     EXPECT_FALSE(PackagingAction::run(nullptr, *m_model, 0, m_prompt));
     m_model->deleteAllLines();
