@@ -92,8 +92,8 @@ void Calculator::press(QChar key)
             m_entry.chop(1);
         return;
     }
-    if (key == QLatin1Char('+') || key == QLatin1Char('-') || key == QLatin1Char('*')
-        || key == QLatin1Char('/')) {
+    if (key == QLatin1Char('+') || key == QLatin1Char('-') || key == QLatin1Char('*') ||
+        key == QLatin1Char('/')) {
         if (m_op == QLatin1Char('='))
             m_op = QChar();
         if (m_entry.isEmpty() && m_op.isNull() && m_acc.isZero() && key == QLatin1Char('-')) {

@@ -15,8 +15,8 @@
 TFormCalculator::TFormCalculator(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Введите сумму"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
 
     edtSum = new QLineEdit(this);
     QFont bold = edtSum->font();
@@ -68,7 +68,7 @@ TFormCalculator::TFormCalculator(QWidget *parent) : QDialog(parent)
             const QChar key = QLatin1Char(rows[r][c]);
             if (key == QLatin1Char(' '))
                 continue;
-            const QString caption = key == QLatin1Char('\b')   ? QStringLiteral("←")
+            const QString caption = key == QLatin1Char('\b')  ? QStringLiteral("←")
                                     : key == QLatin1Char('.') ? QStringLiteral(",")
                                                               : QString(key);
             auto *b = new QPushButton(caption, frmCalc);
@@ -177,8 +177,8 @@ bool TFormCalculator::eventFilter(QObject *watched, QEvent *event)
         return QDialog::eventFilter(watched, event);
     const auto *key = static_cast<QKeyEvent *>(event);
     if (watched == edtSum) {
-        if (key->key() == Qt::Key_F4
-            || (key->key() == Qt::Key_Down && key->modifiers() & Qt::AltModifier)) {
+        if (key->key() == Qt::Key_F4 ||
+            (key->key() == Qt::Key_Down && key->modifiers() & Qt::AltModifier)) {
             showCalculator();
             return true;
         }

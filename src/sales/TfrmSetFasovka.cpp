@@ -17,8 +17,8 @@ TfrmSetFasovka::TfrmSetFasovka(CheckModel &model, int lineId, Prompt &prompt, QW
     : QDialog(parent), m_model(model), m_prompt(prompt), m_lineId(lineId)
 {
     setWindowTitle(QStringLiteral("Выбрать фасовку"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
 
     lblTovar = new QLabel(this);
     lblTovar->setAlignment(Qt::AlignCenter);
@@ -72,8 +72,7 @@ TfrmSetFasovka::TfrmSetFasovka(CheckModel &model, int lineId, Prompt &prompt, QW
 
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btnChangeFasovka, &QPushButton::clicked, this,
-            &TfrmSetFasovka::btnChangeFasovkaClick);
+    connect(btnChangeFasovka, &QPushButton::clicked, this, &TfrmSetFasovka::btnChangeFasovkaClick);
     connect(edtCount, &QLineEdit::textChanged, this, &TfrmSetFasovka::edtCountChange);
 
     if (const CheckLine *l = m_model.line(m_lineId)) {
@@ -116,7 +115,8 @@ QString TfrmSetFasovka::sizeCheck(const QString &text)
     bool ok = false;
     const int n = text.trimmed().toInt(&ok);
     if (!ok || n < 1 || n > MaxFasovka)
-        return QStringLiteral("Размерность фасовки должна быть целым числом от 1 до %1.").arg(MaxFasovka);
+        return QStringLiteral("Размерность фасовки должна быть целым числом от 1 до %1.")
+            .arg(MaxFasovka);
     return {};
 }
 
@@ -154,14 +154,13 @@ void TfrmSetFasovka::edtCountChange()
 
 void TfrmSetFasovka::btnChangeFasovkaClick()
 {
-    if (m_prompt.message(QStringLiteral("Вопрос"),
-                         QStringLiteral("Вы хотите изменить размерность фасовки?"),
-                         Prompt::Icon::Question, Prompt::Yes | Prompt::No, Prompt::No)
-        != Prompt::Yes)
+    if (m_prompt.message(
+            QStringLiteral("Вопрос"), QStringLiteral("Вы хотите изменить размерность фасовки?"),
+            Prompt::Icon::Question, Prompt::Yes | Prompt::No, Prompt::No) != Prompt::Yes)
         return;
-    const std::optional<QString> typed =
-        m_prompt.inputChecked(QStringLiteral("Фасовка"), QStringLiteral("Введите новую размерность"),
-                              QString::number(m_fasovka), &TfrmSetFasovka::sizeCheck);
+    const std::optional<QString> typed = m_prompt.inputChecked(
+        QStringLiteral("Фасовка"), QStringLiteral("Введите новую размерность"),
+        QString::number(m_fasovka), &TfrmSetFasovka::sizeCheck);
     if (!typed || !sizeCheck(*typed).isEmpty())
         return;
     const int size = typed->trimmed().toInt();
@@ -171,8 +170,7 @@ void TfrmSetFasovka::btnChangeFasovkaClick()
     try {
         stored = m_model.setPackageSize(m_lineId, size);
     } catch (const fb::Error &e) {
-        m_prompt.error(
-            QStringLiteral("Не удалось изменить размерность фасовки: %1").arg(e.text()));
+        m_prompt.error(QStringLiteral("Не удалось изменить размерность фасовки: %1").arg(e.text()));
         return;
     }
     if (stored <= 0) {

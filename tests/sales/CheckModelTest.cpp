@@ -353,7 +353,7 @@ TEST_F(CheckModelTest, PartsOfAPackage)
 // follow it, also when another terminal set it first.
 TEST_F(CheckModelTest, PackageSizeSetOnce)
 {
-    const int a = lot({Quantity(5), Money(100), false, 1});
+    const int a = lot({.qnt = Quantity(5), .price = Money(100), .fasovka = 1});
     ASSERT_EQ(m_model->AddPosition(a, 2), QString());
     QSignalSpy stock(m_model.get(), &CheckModel::stockChanged);
     EXPECT_EQ(m_model->setPackageSize(lineId(a), 10), 10);
@@ -373,7 +373,7 @@ TEST_F(CheckModelTest, PackageSizeSetOnce)
     EXPECT_EQ(fasovka(a), 10);
 
     // another terminal set the size after this line was added
-    const int b = lot({Quantity(5), Money(100), false, 1});
+    const int b = lot({.qnt = Quantity(5), .price = Money(100), .fasovka = 1});
     ASSERT_EQ(m_model->AddPosition(b, 1), QString());
     StockTestDb(m_att).exec(
         QStringLiteral("UPDATE TBL_PRIHOD_DOC_LINES SET FASOVKA = 6 WHERE ID = :ID"),

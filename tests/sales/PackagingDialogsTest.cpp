@@ -61,8 +61,8 @@ TEST(Calculator, KeysGiveTheDisplayAndTheAmount)
         {"12\b3", "13", Money(13)},
         {"5+=", "10", Money(10)},
         {"-5+2=", "-3", Money(-3)},
-        {"12+3=4", "4", Money(4)},        // a digit after a result starts anew
-        {"12+3=*2=", "30", Money(30)},    // an operation goes on from the result
+        {"12+3=4", "4", Money(4)},     // a digit after a result starts anew
+        {"12+3=*2=", "30", Money(30)}, // an operation goes on from the result
         {"99C7", "7", Money(7)},
         {"1/0=", "Ошибка", std::nullopt}, // until a digit or C
         {"1/0=+", "Ошибка", std::nullopt},
@@ -94,9 +94,17 @@ TEST(TFormCalculator, TypedAmounts)
         bool ok;
     };
     const Case cases[] = {
-        {"250,50", true},   {"250.50", true}, {" 12 ", true},         {"0", true},
-        {"", false},        {"   ", false},   {"abc", false},         {"-1", false},
-        {"1e9", false},     {"12,3,4", false}, {"99999999999999", false},
+        {"250,50", true},
+        {"250.50", true},
+        {" 12 ", true},
+        {"0", true},
+        {"", false},
+        {"   ", false},
+        {"abc", false},
+        {"-1", false},
+        {"1e9", false},
+        {"12,3,4", false},
+        {"99999999999999", false},
         {"9999999999999.99", true},
     };
     for (const Case &c : cases) {
@@ -116,10 +124,9 @@ TEST(TfrmSetFasovka, CountSizeAndPriceRules)
         bool can;
     };
     const CountCase counts[] = {
-        {"1", 1, false},  {"11", 10, false}, {"0", 10, false},   {"", 10, false},
-        {"10", 10, true}, {"1", 10, true},   {" 3 ", 10, true},  {"abc", 10, false},
-        {"-1", 10, false}, {"2.5", 10, false}, {"99999999999", 10, false},
-        {"1", 0, false},
+        {"1", 1, false},   {"11", 10, false},  {"0", 10, false},           {"", 10, false},
+        {"10", 10, true},  {"1", 10, true},    {" 3 ", 10, true},          {"abc", 10, false},
+        {"-1", 10, false}, {"2.5", 10, false}, {"99999999999", 10, false}, {"1", 0, false},
     };
     for (const CountCase &c : counts)
         EXPECT_EQ(TfrmSetFasovka::canSplit(TfrmSetFasovka::countOf(c.text), c.size), c.can)
@@ -136,8 +143,7 @@ TEST(TfrmSetFasovka, CountSizeAndPriceRules)
         {"10.00", 6, "1.67"},   {"0.05", 10, "0.01"},    {"100.00", 10, "10.00"},
     };
     for (const PriceCase &c : prices)
-        EXPECT_EQ(TfrmSetFasovka::partPrice(Money::fromString(c.price), c.size).toString(),
-                  c.part)
+        EXPECT_EQ(TfrmSetFasovka::partPrice(Money::fromString(c.price), c.size).toString(), c.part)
             << c.price.toStdString() << " / " << c.size;
 
     for (const char *bad : {"", "abc", "0", "-1", "2.5", "10000", "99999999999"})
@@ -154,10 +160,7 @@ protected:
         return scalar(QStringLiteral("SELECT FASOVKA FROM TBL_PRIHOD_DOC_LINES WHERE ID = :ID"),
                       {{"ID", int64_t(lotId)}});
     }
-    qint64 checkLines()
-    {
-        return scalar(QStringLiteral("SELECT COUNT(*) FROM TBL_CHECK_LINES"));
-    }
+    qint64 checkLines() { return scalar(QStringLiteral("SELECT COUNT(*) FROM TBL_CHECK_LINES")); }
 
     ScriptedPrompt m_prompt;
 };
@@ -166,7 +169,7 @@ protected:
 // ten into three parts.
 TEST_F(PackagingDialogsTest, SplitAPackageOfTenIntoThreePartsFromTheKeyboard)
 {
-    const int whole = lot({Quantity(5), Money(100), false, 1});
+    const int whole = lot({.qnt = Quantity(5), .price = Money(100), .fasovka = 1});
     ASSERT_EQ(m_model->AddPosition(whole, 1), QString());
     m_prompt.queueButton(Prompt::Yes);
     m_prompt.queueInput(QStringLiteral("10"));
@@ -240,7 +243,7 @@ TEST_F(PackagingDialogsTest, SplitAPackageOfTenIntoThreePartsFromTheKeyboard)
 // nothing, the count limits decide "Расфасовать", one click splits.
 TEST_F(PackagingDialogsTest, SizeAlreadySetCountLimitsAndAClick)
 {
-    const int whole = lot({Quantity(5), Money(100), false, 3});
+    const int whole = lot({.qnt = Quantity(5), .price = Money(100), .fasovka = 3});
     ASSERT_EQ(m_model->AddPosition(whole, 2), QString());
     onModal<TfrmSetFasovka>([&](TfrmSetFasovka *d) {
         EXPECT_EQ(d->lblFasovka->text(), QStringLiteral("3"));
@@ -255,7 +258,7 @@ TEST_F(PackagingDialogsTest, SizeAlreadySetCountLimitsAndAClick)
         {
             const char *text;
             bool enabled;
-        } counts[] = {{"4", false}, {"0", false}, {"", false}, {"abc", false},
+        } counts[] = {{"4", false},  {"0", false}, {"", false}, {"abc", false},
                       {"-1", false}, {"3", true},  {"1", true}};
         for (const auto &c : counts) {
             d->edtCount->setText(QString::fromUtf8(c.text));
@@ -278,7 +281,7 @@ TEST_F(PackagingDialogsTest, SizeAlreadySetCountLimitsAndAClick)
 // a size once stored stays too. Sizes that cannot be right change nothing.
 TEST_F(PackagingDialogsTest, CancelAndBadSizesWriteNothing)
 {
-    const int whole = lot({Quantity(5), Money(100), false, 1});
+    const int whole = lot({.qnt = Quantity(5), .price = Money(100), .fasovka = 1});
     ASSERT_EQ(m_model->AddPosition(whole, 2), QString());
     const int line = lineId(whole);
 
@@ -377,7 +380,7 @@ protected:
         m_model = std::make_unique<CheckModel>(m_att, m_amountHost);
         m_model->settings().userId = 1;
         m_model->settings().storageId = 1;
-        m_service = lot({Quantity(1000), Money(0)});
+        m_service = lot({.qnt = Quantity(1000), .price = Money(0)});
         m_model->settings().saleSumBatch = m_service;
     }
     AmountHost m_amountHost;
