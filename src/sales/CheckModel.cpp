@@ -542,6 +542,53 @@ bool CheckModel::splitPackage(int lineId, int parts)
     return true;
 }
 
+int CheckModel::setPackageSize(int lineId, int size)
+{
+    const CheckLine *l = line(lineId);
+    if (!l || size <= 1)
+        return l ? l->fasovka : 0;
+    const int batchId = l->batchId;
+    fb::Transaction tr = m_att.startTransaction();
+    int now = 0;
+    {
+        fb::Statement st(m_att, tr,
+                         QStringLiteral("UPDATE TBL_PRIHOD_DOC_LINES SET FASOVKA=:FASOVKA "
+                                        "WHERE ID=:ID AND COALESCE(FASOVKA, 1)=1"));
+        st.bind("FASOVKA", size);
+        st.bind("ID", batchId);
+        st.execute();
+        if (st.affectedRows() == 1)
+            now = size;
+    }
+    if (now == 0) {
+        fb::Statement st(m_att, tr,
+                         QStringLiteral("SELECT COALESCE(FASOVKA, 1) FROM TBL_PRIHOD_DOC_LINES "
+                                        "WHERE ID=:ID"));
+        st.bind("ID", batchId);
+        if (st.next())
+            now = st.row().toInt(0);
+    }
+    if (now <= 0)
+        return 0; // the batch is gone
+    // the lines keep the size they were added with; bring them in step, or
+    // the next packaging would offer to change the size again
+    fb::Statement st(m_att, tr,
+                     QStringLiteral("UPDATE TBL_CHECK_LINES SET FASOVKA=:FASOVKA, "
+                                    "QNT_FASOVKA=:QNT_FASOVKA WHERE ID=:ID"));
+    for (const CheckLine &other : m_lines) {
+        if (other.batchId != batchId || other.fasovka == now)
+            continue;
+        st.bind("FASOVKA", now);
+        st.bind("QNT_FASOVKA", qntFasovka(now, other.qntSale));
+        st.bind("ID", other.id);
+        st.execute();
+    }
+    tr.commit();
+    reload();
+    emit stockChanged();
+    return now;
+}
+
 void CheckModel::closeAtExit()
 {
     fb::Transaction tr = m_att.startTransaction();

@@ -77,6 +77,11 @@ public:
     // them in place of the line. False (and nothing changed) when the line
     // cannot be split or anything fails.
     bool splitPackage(int lineId, int parts);
+    // Sets the package size of the line's batch, once: only while it is
+    // still 1. The open check's lines of that batch take the new size as if
+    // they had been added after it. Returns the batch's size afterwards (the
+    // one set meanwhile on another terminal when it was no longer 1).
+    int setPackageSize(int lineId, int size);
     // At program end: the open checks of this connection go.
     void closeAtExit();
 

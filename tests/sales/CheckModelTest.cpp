@@ -349,6 +349,40 @@ TEST_F(CheckModelTest, PartsOfAPackage)
     EXPECT_EQ(balance(single), Quantity(4));
 }
 
+// The size of a batch is set once, from 1; the check's lines of the batch
+// follow it, also when another terminal set it first.
+TEST_F(CheckModelTest, PackageSizeSetOnce)
+{
+    const int a = lot({.qnt = Quantity(5), .price = Money(100), .fasovka = 1});
+    ASSERT_EQ(m_model->AddPosition(a, 2), QString());
+    QSignalSpy stock(m_model.get(), &CheckModel::stockChanged);
+    EXPECT_EQ(m_model->setPackageSize(lineId(a), 10), 10);
+    EXPECT_EQ(stock.count(), 1);
+    const auto fasovka = [this](int lotId) {
+        return scalar(QStringLiteral("SELECT FASOVKA FROM TBL_PRIHOD_DOC_LINES WHERE ID = :ID"),
+                      {{"ID", int64_t(lotId)}});
+    };
+    EXPECT_EQ(fasovka(a), 10);
+    const CheckLine *l = m_model->lineOfBatch(a);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->fasovka, 10);
+    EXPECT_EQ(l->qntFasovka, 20);
+    EXPECT_EQ(l->minQnt, Quantity::fromString("-0.05"));
+    // not a second time
+    EXPECT_EQ(m_model->setPackageSize(lineId(a), 12), 10);
+    EXPECT_EQ(fasovka(a), 10);
+
+    // another terminal set the size after this line was added
+    const int b = lot({.qnt = Quantity(5), .price = Money(100), .fasovka = 1});
+    ASSERT_EQ(m_model->AddPosition(b, 1), QString());
+    StockTestDb(m_att).exec(
+        QStringLiteral("UPDATE TBL_PRIHOD_DOC_LINES SET FASOVKA = 6 WHERE ID = :ID"),
+        {{"ID", int64_t(b)}});
+    EXPECT_EQ(m_model->setPackageSize(lineId(b), 10), 6);
+    EXPECT_EQ(fasovka(b), 6);
+    EXPECT_EQ(m_model->lineOfBatch(b)->fasovka, 6);
+}
+
 TEST_F(CheckModelTest, SplittingOffTheMarkedPositions)
 {
     struct Case
