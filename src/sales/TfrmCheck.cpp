@@ -5,8 +5,10 @@
 #include "common/Prompt.h"
 #include "data/fb/Fb.h"
 #include "settings/GridAppearance.h"
+#include "stock/TfrmAssortiment.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -324,6 +326,28 @@ void TfrmCheck::ProcessEnteredCode(const QString &code)
     guarded([&] { m_codes->ProcessEnteredCode(code); });
 }
 
+void TfrmCheck::useStockView(TfrmAssortiment *stock)
+{
+    m_links.filterStock = [stock](const QString &code) {
+        stock->setSearchText(code);
+        stock->FindAssortiment();
+    };
+    m_links.findAndSend = [stock](const QString &code) {
+        stock->setSearchText(code);
+        stock->FindAssortiment();
+        stock->DBGridEhAssortDblClick(false);
+    };
+}
+
+void TfrmCheck::addPosition(int batchId, int quantity, const QString &code, int hsId)
+{
+    QString error;
+    if (!guarded([&] { error = m_check->AddPosition(batchId, quantity, code, hsId); }))
+        return;
+    if (!error.isEmpty())
+        m_prompt.warning(error);
+}
+
 void TfrmCheck::codeScanned(const QString &code)
 {
     ProcessEnteredCode(code);
@@ -422,11 +446,19 @@ bool TfrmCheck::gridKey(QKeyEvent *key)
 {
     const int column = DBGridEhCheck->currentIndex().column();
     const int row = std::max(DBGridEhCheck->currentIndex().row(), 0);
-    auto go = [&](int c) {
+    auto go = [this, row](int c) {
         if (m_lines->rowCount() > 0)
-            DBGridEhCheck->setCurrentIndex(m_lines->index(row, c));
+            DBGridEhCheck->setCurrentIndex(m_lines->index(std::min(row, m_lines->rowCount() - 1), c));
         return true;
     };
+    if (QApplication::focusWidget() != DBGridEhCheck) {
+        // A key the cell editor let through: the editor posts its value
+        // after this, and the lines are read again once it is stored.
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            QMetaObject::invokeMethod(
+                this, [go] { go(CheckLinesModel::ColTradeName); }, Qt::QueuedConnection);
+        return false;
+    }
     switch (key->key()) {
     case Qt::Key_F3:
         return go(column == CheckLinesModel::ColQntSale ? CheckLinesModel::ColTextFasovka

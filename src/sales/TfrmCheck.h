@@ -21,6 +21,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTableView;
+class TfrmAssortiment;
 
 namespace fb {
 class Attachment;
@@ -81,6 +82,11 @@ public:
     void edtFindNewEnter();
     void ProcessEnteredCode(const QString &code);
     bool hasOpenCheck() const { return m_check->hasOpenCheck(); }
+    // The stock view is the goods finder: its search box, search reload and
+    // send-to-check (which comes back through addPosition).
+    void useStockView(TfrmAssortiment *stock);
+    // The stock view's send-to-check: adds to the check or says why not.
+    void addPosition(int batchId, int quantity, const QString &code, int hsId);
 
     QLineEdit *edtFindNew;
     QLabel *lblFind;
