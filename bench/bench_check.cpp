@@ -1,6 +1,7 @@
-// The check at the till: a scanned barcode found in the stock list and put
-// into the check (line written, discount re-applied, totals stored, lines
-// read back) as the 1st and as the 30th line, and a quantity edit.
+// The check at the till: a scanned barcode through the code dispatch (client
+// card lookup, then found in the stock list and put into the check: line
+// written, discount re-applied, totals stored, lines read back) as the 1st
+// and as the 30th line, and a quantity edit.
 //
 // The data: CASH_BENCH_DATA names a folder holding stock_<N>.fdb files made
 // by `cash-admin demo-data --lots N`, CASH_BENCH_SIZES the sizes N to run
@@ -9,6 +10,7 @@
 #include "BenchData.h"
 #include "data/fb/Fb.h"
 #include "sales/CheckModel.h"
+#include "sales/CodeDispatcher.h"
 #include "stock/StockList.h"
 
 #include <QTemporaryDir>
@@ -36,6 +38,7 @@ struct Till
     std::unique_ptr<StockList> list;
     NoHost host;
     std::unique_ptr<CheckModel> check;
+    std::unique_ptr<CodeDispatcher> codes;
     QString ean;              // the barcode scanned
     std::vector<int> batches; // other batches that fill the check first
 
@@ -50,6 +53,19 @@ struct Till
         check = std::make_unique<CheckModel>(att, host);
         check->settings().userId = 1;
         check->settings().storageId = 1;
+        // The window's way of a scanned code: client card lookup, the stock
+        // list's search and its single match into the check, the lines reread.
+        CodeDispatcher::Targets t;
+        t.findAndSend = [this](const QString &code) {
+            list->FindAssortiment(code);
+            if (list->table().count() == 0)
+                throw fb::Error(QStringLiteral("the barcode was not found"));
+            const QString error = check->AddPosition(list->table().row(0).ID, 1);
+            if (!error.isEmpty())
+                throw fb::Error(error);
+        };
+        t.reopenLines = [this] { check->reload(); };
+        codes = std::make_unique<CodeDispatcher>(att, std::move(t));
         fb::Transaction tr = att.startTransaction();
         fb::Statement st(att, tr,
                          QStringLiteral("SELECT FIRST 40 L.ID, L.EAN13 FROM TBL_PRIHOD_DOC_LINES L "
@@ -68,15 +84,11 @@ struct Till
         return !ean.isEmpty() && batches.size() >= 29;
     }
 
-    // The scan: the stock list's search, then the batch found into the check.
+    // The scan, as the search line hands it on.
     void scan()
     {
-        list->FindAssortiment(ean);
-        if (list->table().count() == 0)
-            throw fb::Error(QStringLiteral("the barcode was not found"));
-        const QString error = check->AddPosition(list->table().row(0).ID, 1);
-        if (!error.isEmpty())
-            throw fb::Error(error);
+        if (codes->ProcessEnteredCode(ean) != CodeDispatcher::Route::Goods)
+            throw fb::Error(QStringLiteral("the barcode did not go to the goods"));
     }
     void fill(int lines)
     {

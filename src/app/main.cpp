@@ -6,6 +6,8 @@
 #include "QuitOnSignal.h"
 #include "SettingsSetup.h"
 #include "SingleInstance.h"
+#include "ReserveImages.h"
+#include "SettingsValues.h"
 #include "StockPrinting.h"
 #include "TfrmMain.h"
 #include "common/Clock.h"
@@ -15,15 +17,21 @@
 #include "data/TmdData.h"
 #include "data/WorkLog.h"
 #include "printing/ReportEngine.h"
+#include "printing/TESCTablo.h"
+#include "sales/TfrmCheck.h"
 #include "settings/GridAppearance.h"
 #include "settings/Settings.h"
+#include "settings/TUsers.h"
 #include "stock/StockOperations.h"
 #include "stock/TfrmAssortiment.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QAction>
+#include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTableView>
 
 #include <chrono>
@@ -75,6 +83,11 @@ int main(int argc, char **argv)
         frmMain.progressBar()->setValue(position);
     };
     stockLinks.log = [&ctx](const QString &line) { ctx.log().append(line); };
+    TfrmCheck *frmCheck = nullptr;
+    stockLinks.addPosition = [&frmCheck](int id, int quantity, const QString &code, int hsId) {
+        if (frmCheck)
+            frmCheck->addPosition(id, quantity, code, hsId);
+    };
     stockLinks.status = [&frmMain](const QString &text) { frmMain.setStatusText(0, text); };
     ReportEngine reportEngine(prompt, settingsSetup.settings().edtNamePrinter);
     reportEngine.setFormsFolder(settingsSetup.settings().edtDirForms);
@@ -119,6 +132,53 @@ int main(int argc, char **argv)
                   },
                   nullptr, [frmAssortiment] { frmAssortiment->edtFind->setFocus(); }});
     frmMain.dispatcher().setStockRepack([frmAssortiment] { frmAssortiment->Action1Execute(); });
+
+    // The check window, with the stock view as its goods finder.
+    TfrmCheck::Links checkLinks;
+    checkLinks.stockPageActive = stockLinks.stockPageActive;
+    checkLinks.log = stockLinks.log;
+    checkLinks.restoreGridLayout = stockLinks.restoreGridLayout;
+    checkLinks.saveGridLayout = stockLinks.saveGridLayout;
+    checkLinks.storageChosen = [&settingsSetup, frmAssortiment](int storageId) {
+        settingsSetup.settings().selectStorage(storageId);
+        frmAssortiment->btnRecalcAssortimentClick();
+    };
+    checkLinks.showOnDisplay = [&settingsSetup](const QString &name, Money sum,
+                                                const QString &total) {
+        TESCTablo tablo(20, 2);
+        tablo.showCheckLine(SettingsValues::display(settingsSetup.settings()), name, sum, total);
+    };
+    checkLinks.setTabIcon = [&frmMain](int index) {
+        frmMain.sPageControl1->setTabIcon(TfrmMain::pgCheck, ReserveImages::image(index));
+    };
+    auto checkOptions = [&settingsSetup] {
+        const Settings &s = settingsSetup.settings();
+        TfrmCheck::Options o;
+        o.userId = settingsSetup.users().userId();
+        o.userName = settingsSetup.users().userName();
+        o.storageId = s.storageId().value_or(0);
+        o.discountPrefix = s.EditEAN13Discount;
+        o.expiryMonths = s.cbGDateSrok + 1;
+        o.expiryColour = AssortimentSettings::fromColorRef(s.clGDateSelColor);
+        o.discountOnGnvls = s.frmDiscountOnGNVLS;
+        o.splitMarked = s.cbMarkNoMark;
+        return o;
+    };
+    frmCheck = new TfrmCheck(ctx.data().DB(), prompt, clock, checkOptions, checkLinks);
+    frmCheck->useStockView(frmAssortiment);
+    QObject::connect(frmCheck, &TfrmCheck::payRequested, &frmMain, [&prompt] {
+        prompt.info(QStringLiteral("Оплата чека пока недоступна"));
+    });
+    frmMain.dock(TfrmMain::pgCheck, {frmCheck, [frmCheck] { frmCheck->FormShow(); }, nullptr,
+                                     [frmCheck] { frmCheck->focusGrid(); }});
+    HotKeyDispatcher::CheckWindow checkKeys;
+    checkKeys.hasCheck = [frmCheck] { return frmCheck->hasOpenCheck(); };
+    checkKeys.defer = [frmCheck] { frmCheck->btnDefer->click(); };
+    checkKeys.pay = [frmCheck] { frmCheck->btnPay->click(); };
+    checkKeys.focusSearch = [frmCheck] { frmCheck->focusSearch(); };
+    checkKeys.deleteAllLines = [frmCheck] { frmCheck->btnDeleteAll->click(); };
+    checkKeys.repack = [frmCheck] { frmCheck->actFasovka->trigger(); };
+    frmMain.dispatcher().setCheckWindow(std::move(checkKeys));
     LoginSequence::Hooks loginHooks;
     loginHooks.fillStock = [&ctx](std::optional<int> storage) {
         if (storage)

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "CheckHost.h"
+#include "CheckModel.h"
+#include "CodeDispatcher.h"
+
+#include <QColor>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class CheckLinesModel;
+class Clock;
+class Prompt;
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTableView;
+class TfrmAssortiment;
+
+namespace fb {
+class Attachment;
+} // namespace fb
+
+// The check window "Чек" on the main window's page "Чек кассы": the search
+// line, the grid of the lines, the storage choice and the buttons. The check
+// itself is CheckModel, the way of a typed or scanned code CodeDispatcher;
+// this window wires the controls to them.
+class TfrmCheck : public QWidget, private CheckHost
+{
+    Q_OBJECT
+
+public:
+    // What the window reads from the settings at every show.
+    struct Options
+    {
+        int userId = 0;
+        QString userName;
+        int storageId = 0; // the storage chosen in the settings
+        QString discountPrefix = QStringLiteral("28");
+        int expiryMonths = 6; // the settings' list index + 1
+        QColor expiryColour = QColor(255, 0, 0);
+        bool discountOnGnvls = true;
+        bool splitMarked = false;
+        int saleSumBatch = 0;
+    };
+    // What the window calls outside its folder; an empty one does nothing.
+    struct Links
+    {
+        std::function<bool()> stockPageActive;
+        // The stock view's search box and its search reload.
+        std::function<void(const QString &code)> filterStock;
+        // The stock view's search, then its send-to-check with no sender.
+        std::function<void(const QString &code)> findAndSend;
+        std::function<void(const QString &line)> log;
+        std::function<void(const QString &windowClass, QTableView *grid)> restoreGridLayout;
+        std::function<void(const QString &windowClass, QTableView *grid)> saveGridLayout;
+        // Another storage was chosen: the settings follow, the stock view recalculates.
+        std::function<void(int storageId)> storageChosen;
+        // The customer display: current line name and sum, the check total.
+        std::function<void(const QString &tradeName, Money lineSum, const QString &total)>
+            showOnDisplay;
+        // The check tab's icon number (-1: none).
+        std::function<void(int index)> setTabIcon;
+    };
+
+    TfrmCheck(fb::Attachment &att, Prompt &prompt, const Clock &clock,
+              std::function<Options()> options, Links links, QWidget *parent = nullptr);
+    ~TfrmCheck() override;
+
+    CheckModel &check() { return *m_check; }
+    CodeDispatcher &codes() { return *m_codes; }
+
+    // The show handler: storages, lines, grid layout, key captions.
+    void FormShow();
+    // The search line's Enter.
+    void edtFindNewEnter();
+    void ProcessEnteredCode(const QString &code);
+    bool hasOpenCheck() const { return m_check->hasOpenCheck(); }
+    // The stock view is the goods finder: its search box, search reload and
+    // send-to-check (which comes back through addPosition).
+    void useStockView(TfrmAssortiment *stock);
+    // The stock view's send-to-check: adds to the check or says why not.
+    void addPosition(int batchId, int quantity, const QString &code, int hsId);
+
+    QLineEdit *edtFindNew;
+    QLabel *lblFind;
+    QTableView *DBGridEhCheck;
+    QComboBox *CBStorage;
+    QLabel *lblSummCheck;
+    QLabel *lblClearKey;
+    QPushButton *btnPay;
+    QPushButton *btnDefer;
+    QPushButton *btnDeleteAll;
+    QPushButton *btnFasovka;
+    // Room for the client and discount panel and for the packaging controls.
+    QWidget *pnlClient;
+    QWidget *pnlFasovka;
+    QMenu *mnuCheck;
+    QAction *mnuDeleteLine;
+    QAction *actFasovka;
+    QTimer TimerTablo;
+
+public slots:
+    // A complete code from a scanner: the same way as the search line.
+    void codeScanned(const QString &code);
+    // The packaging action for a line (button, ellipsis button, hot key).
+    void packagingRequested(int lineId);
+    void deleteCurrentLine();
+    void deleteAllLines();
+    void deferCheck();
+    void focusSearch();
+    void focusGrid();
+
+signals:
+    void payRequested();
+    void discountCardScanned(const QString &code);
+    void clientCardFound(const ClientCard &card);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void log(const QString &message) override;
+    std::optional<Money> askAmount() override;
+
+    void buildControls();
+    void applyDesignLayout();
+    void fillStorages();
+    void CBStorageCloseUp(int index);
+    void setKeyCaptions();
+    void linesChanged();
+    void reopenLines();
+    void TimerTabloTimer();
+    bool gridKey(QKeyEvent *key);
+    int currentLineId() const;
+    // Runs a database step; an error goes to the error box and the log.
+    bool guarded(const std::function<void()> &step);
+
+    fb::Attachment &m_att;
+    Prompt &m_prompt;
+    const Clock &m_clock;
+    std::function<Options()> m_options;
+    Links m_links;
+    std::unique_ptr<CheckModel> m_check;
+    std::unique_ptr<CodeDispatcher> m_codes;
+    CheckLinesModel *m_lines = nullptr;
+    int m_storageIndex = -1; // the last accepted CBStorage item
+    bool m_layoutRestored = false;
+};
