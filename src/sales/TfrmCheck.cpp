@@ -1,6 +1,8 @@
 #include "TfrmCheck.h"
 
 #include "CheckLinesModel.h"
+#include "PackagingAction.h"
+#include "TFormCalculator.h"
 #include "common/Clock.h"
 #include "common/Prompt.h"
 #include "data/fb/Fb.h"
@@ -203,16 +205,7 @@ void TfrmCheck::log(const QString &message)
 
 std::optional<Money> TfrmCheck::askAmount()
 {
-    const auto text = m_prompt.inputChecked(
-        QStringLiteral("Сумма"), QStringLiteral("Введите сумму"), QString(),
-        [](const QString &t) {
-            bool ok = false;
-            const Money m = Money::fromString(t.trimmed().replace(QLatin1Char(','), '.'), &ok);
-            return ok && m > Money(0) ? QString() : QStringLiteral("Введите сумму больше нуля.");
-        });
-    if (!text)
-        return std::nullopt;
-    return Money::fromString(text->trimmed().replace(QLatin1Char(','), '.'));
+    return TFormCalculator::askAmount(this);
 }
 
 bool TfrmCheck::guarded(const std::function<void()> &step)
@@ -355,11 +348,10 @@ void TfrmCheck::codeScanned(const QString &code)
 
 void TfrmCheck::packagingRequested(int lineId)
 {
-    const CheckLine *l = m_check->line(lineId);
-    if (!l)
+    if (!m_check->line(lineId))
         return;
-    // The packaging dialog takes over from here.
-    log(QStringLiteral("Фасовка: %1").arg(l->tradeName));
+    guarded([&] { PackagingAction::run(this, *m_check, lineId, m_prompt); });
+    DBGridEhCheck->setFocus();
 }
 
 int TfrmCheck::currentLineId() const
