@@ -24,6 +24,7 @@
 #include "settings/TUsers.h"
 #include "stock/StockOperations.h"
 #include "stock/TfrmAssortiment.h"
+#include "stock/TfrmFindTovar.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -62,8 +63,7 @@ int main(int argc, char **argv)
     SystemClock clock;
     // Every argument is a "name=value" line for the parameters store.
     const QStringList commandLine = QApplication::arguments().mid(1);
-    AppContext ctx(prompt, clock, ProgramFolder::path(), commandLine,
-                   TmdData::localComputerName());
+    AppContext ctx(prompt, clock, ProgramFolder::path(), commandLine, TmdData::localComputerName());
     ctx.registerSimulators();
     // Made before the main window, which owns the settings window that uses it.
     SettingsSetup settingsSetup(ctx);
@@ -91,21 +91,16 @@ int main(int argc, char **argv)
     stockLinks.status = [&frmMain](const QString &text) { frmMain.setStatusText(0, text); };
     ReportEngine reportEngine(prompt, settingsSetup.settings().edtNamePrinter);
     reportEngine.setFormsFolder(settingsSetup.settings().edtDirForms);
-    StockPrinting stockPrinting({ctx.data().DB(), prompt, reportEngine,
-                                 [&settingsSetup] {
-                                     const Settings &s = settingsSetup.settings();
-                                     return ListToPrintSettings{s.edtDirForms, s.edtFormEtiketka,
-                                                                s.edtFormCennik, s.edtFormStelag,
-                                                                s.edtNameOrg};
-                                 },
-                                 [&settingsSetup] {
-                                     return settingsSetup.settings().storageId().value_or(0);
-                                 },
-                                 &ctx.data().grids(),
-                                 [&ctx](const QString &line) { ctx.log().append(line); }});
-    stockLinks.fillPrintMenu = [&stockPrinting](QMenu *menu) {
-        stockPrinting.fillPrintMenu(menu);
-    };
+    StockPrinting stockPrinting(
+        {ctx.data().DB(), prompt, reportEngine,
+         [&settingsSetup] {
+             const Settings &s = settingsSetup.settings();
+             return ListToPrintSettings{s.edtDirForms, s.edtFormEtiketka, s.edtFormCennik,
+                                        s.edtFormStelag, s.edtNameOrg};
+         },
+         [&settingsSetup] { return settingsSetup.settings().storageId().value_or(0); },
+         &ctx.data().grids(), [&ctx](const QString &line) { ctx.log().append(line); }});
+    stockLinks.fillPrintMenu = [&stockPrinting](QMenu *menu) { stockPrinting.fillPrintMenu(menu); };
     stockLinks.restoreGridLayout = [&ctx](const QString &windowClass, QTableView *grid) {
         GridAppearance::restore(*grid, ctx.data().grids(), windowClass,
                                 [&ctx](const QString &line) { ctx.log().append(line); });
@@ -119,8 +114,24 @@ int main(int argc, char **argv)
                                    AssortimentSettings::fromColorRef(s.clGDateSelColor),
                                    AssortimentSettings::fromColorRef(s.clMarkSelColor)};
     };
-    auto *frmAssortiment =
-        new TfrmAssortiment(ctx.data().DB(), prompt, clock, stockSettings, stockLinks);
+    // The goods chooser, made once; it searches through the stock view.
+    TfrmAssortiment *frmAssortiment = nullptr;
+    TfrmFindTovar::Links chooserLinks;
+    chooserLinks.search = [&frmAssortiment](const QString &text) {
+        frmAssortiment->setSearchText(text);
+        frmAssortiment->FindAssortiment();
+        return frmAssortiment->stock().table().rows();
+    };
+    chooserLinks.restoreGridLayout = stockLinks.restoreGridLayout;
+    chooserLinks.saveGridLayout = stockLinks.saveGridLayout;
+    chooserLinks.log = stockLinks.log;
+    TfrmFindTovar frmFindTovar(prompt, clock, stockSettings, &ctx.data().params(),
+                               ctx.computerName(), chooserLinks, &frmMain);
+    stockLinks.chooseGoods = [&frmFindTovar](const QString &searchText,
+                                             const std::vector<StockRow> &rows) {
+        return frmFindTovar.choose(searchText, rows);
+    };
+    frmAssortiment = new TfrmAssortiment(ctx.data().DB(), prompt, clock, stockSettings, stockLinks);
     frmAssortiment->followConnection(ctx.data());
     frmMain.dock(TfrmMain::pgAssortiment,
                  {frmAssortiment,
@@ -197,8 +208,8 @@ int main(int argc, char **argv)
         rc = app.exec();
     }
     if (quitOnSignal.requested()) {
-        ctx.log().append(QStringLiteral("Программа завершена по сигналу %1")
-                             .arg(quitOnSignal.signalNumber()));
+        ctx.log().append(
+            QStringLiteral("Программа завершена по сигналу %1").arg(quitOnSignal.signalNumber()));
         rc = 0;
     }
     ctx.log().flush();

@@ -1,5 +1,7 @@
 #include "TfrmAssortiment.h"
 
+#include "ManualMarkedChoice.h"
+
 #include "AssortimentGridModel.h"
 #include "StockFormat.h"
 #include "StockSearchText.h"
@@ -376,11 +378,7 @@ void TfrmAssortiment::DBGridEhAssortDblClick(bool fromGrid)
     auto refuseMarked = [this](const StockRow &r, bool byScan) {
         if (!r.isMarked() || byScan)
             return false;
-        log(QStringLiteral("Попытка выбора маркированного товара вручную."));
-        m_prompt.message(QStringLiteral("Ошибка"),
-                         QStringLiteral("Вы пытаетесь выбрать вручную маркированный товар. "
-                                        "Воспользуйтесь сканером."),
-                         Prompt::Icon::Warning, Prompt::Ok, Prompt::Ok);
+        ManualMarkedChoice::refuse(m_prompt, m_links.log);
         return true;
     };
     auto add = [this](int id, int quantity, const QString &code, int hsId) {

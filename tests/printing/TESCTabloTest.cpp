@@ -1,4 +1,4 @@
-#include "PtyPort.h"
+#include "support/PtyPort.h"
 #include "common/Decimal.h"
 #include "printing/DisplaySettings.h"
 #include "printing/SerialPortName.h"

@@ -4,7 +4,8 @@
 #include <QString>
 
 // A pseudo-terminal standing in for a serial port: the program opens the
-// slave side by its path, the test reads what reaches the master side.
+// slave side by its path, the test reads what reaches the master side and
+// writes what the device would send.
 class PtyPort
 {
 public:
@@ -18,6 +19,9 @@ public:
     const QString &path() const { return m_path; }
     // Everything written to the port since the last call.
     QByteArray take();
+    // Sends bytes to the program, as the device would; false when they did
+    // not all go.
+    bool send(const QByteArray &bytes);
     // Pulls the port away, as an unplugged device would be.
     void unplug();
 

@@ -41,6 +41,20 @@ QByteArray PtyPort::take()
     return out;
 }
 
+bool PtyPort::send(const QByteArray &bytes)
+{
+    if (m_master < 0)
+        return false;
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(m_master, bytes.constData() + done, bytes.size() - done);
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 void PtyPort::unplug()
 {
     if (m_master >= 0)
