@@ -18,6 +18,7 @@
 #include "data/WorkLog.h"
 #include "printing/ReportEngine.h"
 #include "printing/TESCTablo.h"
+#include "sales/SerialScanner.h"
 #include "sales/TfrmCheck.h"
 #include "settings/GridAppearance.h"
 #include "settings/Settings.h"
@@ -180,8 +181,21 @@ int main(int argc, char **argv)
     QObject::connect(frmCheck, &TfrmCheck::payRequested, &frmMain, [&prompt] {
         prompt.info(QStringLiteral("Оплата чека пока недоступна"));
     });
-    frmMain.dock(TfrmMain::pgCheck, {frmCheck, [frmCheck] { frmCheck->FormShow(); }, nullptr,
-                                     [frmCheck] { frmCheck->focusGrid(); }});
+    // The serial scanner of the settings; its codes take the typed codes' path.
+    SerialScanner scanner(prompt);
+    scanner.setLog(stockLinks.log);
+    QObject::connect(&scanner, &SerialScanner::codeScanned, frmCheck, &TfrmCheck::codeScanned);
+    auto followScannerSetting = [&scanner, &settingsSetup] {
+        const QString port = SerialScanner::portOfSetting(settingsSetup.settings().CBScaner);
+        if (port != scanner.portName())
+            scanner.open(port);
+    };
+    frmMain.dock(TfrmMain::pgCheck, {frmCheck,
+                                     [frmCheck, followScannerSetting] {
+                                         followScannerSetting();
+                                         frmCheck->FormShow();
+                                     },
+                                     nullptr, [frmCheck] { frmCheck->focusGrid(); }});
     HotKeyDispatcher::CheckWindow checkKeys;
     checkKeys.hasCheck = [frmCheck] { return frmCheck->hasOpenCheck(); };
     checkKeys.defer = [frmCheck] { frmCheck->btnDefer->click(); };
