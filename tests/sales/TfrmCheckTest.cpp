@@ -2,6 +2,7 @@
 #include "common/Clock.h"
 #include "sales/CheckLinesModel.h"
 #include "sales/TfrmCheck.h"
+#include "sales/TfrmSetFasovka.h"
 #include "stock/TfrmAssortiment.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestDatabase.h"
@@ -14,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -304,3 +306,43 @@ TEST_F(TfrmCheckTest, PayButtonAsksForPayment)
 }
 
 } // namespace
+
+// The packaging button opens the packaging dialog on the current line; the
+// package of ten split into three parts replaces the line, and the stock
+// and the work log follow.
+TEST_F(TfrmCheckTest, PackagingButtonSplitsAPackage)
+{
+    scan(kAnalginEan);
+    ASSERT_EQ(grid()->model()->rowCount(), 1);
+    select(0, CheckLinesModel::ColTradeName);
+    m_prompt.queueButton(Prompt::Yes);
+    m_prompt.queueInput(QStringLiteral("10"));
+    bool opened = false;
+    QTimer::singleShot(0, [&opened] {
+        auto *d = qobject_cast<TfrmSetFasovka *>(QApplication::activeModalWidget());
+        if (!d) {
+            if (QWidget *w = QApplication::activeModalWidget())
+                w->close();
+            return;
+        }
+        opened = true;
+        QTest::keyClick(d->edtCount, Qt::Key_F2);
+        d->edtCount->selectAll();
+        QTest::keyClicks(d->edtCount, QStringLiteral("3"));
+        QTest::keyClick(d->edtCount, Qt::Key_Return);
+    });
+    QTest::mouseClick(m_window->btnFasovka, Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(grid()->model()->rowCount(), 1);
+    EXPECT_EQ(cell(0, CheckLinesModel::ColTradeName), QStringLiteral("(1/10) Анальгин табл."));
+    EXPECT_EQ(cell(0, CheckLinesModel::ColPriceSale), QStringLiteral("10.00"));
+    EXPECT_EQ(m_window->lblSummCheck->text(), QStringLiteral("30.00"));
+    EXPECT_EQ(StockTestDb(m_att).scalar(
+                  QStringLiteral("SELECT CAST(QNT_BALANCE AS INTEGER) FROM TBL_PRIHOD_DOC_LINES "
+                                 "WHERE ID = :ID"),
+                  {{"ID", int64_t(analgin)}}),
+              4);
+    EXPECT_EQ(logWith(QStringLiteral("Добавление позиции")).size(), 2);
+    EXPECT_EQ(m_window->focusWidget(), grid()); // the window's focus, once it is active again
+}
