@@ -90,8 +90,9 @@ int main(int argc, char **argv)
             frmCheck->addPosition(id, quantity, code, hsId);
     };
     stockLinks.status = [&frmMain](const QString &text) { frmMain.setStatusText(0, text); };
-    ReportEngine reportEngine(prompt, settingsSetup.settings().edtNamePrinter);
-    reportEngine.setFormsFolder(settingsSetup.settings().edtDirForms);
+    ReportEngine reportEngine(prompt, QString());
+    reportEngine.followSettings([&settingsSetup] { return settingsSetup.settings().edtNamePrinter; },
+                                [&settingsSetup] { return settingsSetup.settings().edtDirForms; });
     StockPrinting stockPrinting(
         {ctx.data().DB(), prompt, reportEngine,
          [&settingsSetup] {

@@ -26,10 +26,28 @@ ReportEngine::ReportEngine(Prompt &prompt, const QString &printerName)
     , m_printerName(printerName)
 {}
 
+void ReportEngine::followSettings(std::function<QString()> printerName,
+                                  std::function<QString()> formsFolder)
+{
+    m_printerNameSource = std::move(printerName);
+    m_formsFolderSource = std::move(formsFolder);
+}
+
+QString ReportEngine::printerName() const
+{
+    return m_printerNameSource ? m_printerNameSource() : m_printerName;
+}
+
+QString ReportEngine::formsFolder() const
+{
+    return m_formsFolderSource ? m_formsFolderSource() : m_formsFolder;
+}
+
 void ReportEngine::setUpPrinter(QPrinter &printer) const
 {
-    if (!m_printerName.isEmpty())
-        printer.setPrinterName(m_printerName);
+    const QString name = printerName();
+    if (!name.isEmpty())
+        printer.setPrinterName(name);
     printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                       QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm),
                                       QPageLayout::Millimeter));
@@ -84,7 +102,7 @@ bool ReportEngine::previewText(QWidget *parent, const QString &templateText,
 
 void ReportEngine::saveAsPdf(QTextDocument &document)
 {
-    QString path = m_prompt.chooseFile(QStringLiteral("Сохранить в PDF"), m_formsFolder,
+    QString path = m_prompt.chooseFile(QStringLiteral("Сохранить в PDF"), formsFolder(),
                                        QStringLiteral("Документы PDF (*.pdf)"), true);
     if (path.isEmpty())
         return;
@@ -112,16 +130,16 @@ bool ReportEngine::print(const QString &templatePath, const ReportSource &source
     }
     // QPrinter quietly stands in a PDF file or nothing for a printer the
     // system does not have.
-    const bool known = m_printerName.isEmpty()
-                           ? !QPrinterInfo::defaultPrinter().isNull()
-                           : QPrinterInfo::availablePrinterNames().contains(m_printerName);
+    const QString name = printerName();
+    const bool known = name.isEmpty() ? !QPrinterInfo::defaultPrinter().isNull()
+                                      : QPrinterInfo::availablePrinterNames().contains(name);
     QPrinter printer(QPrinter::HighResolution);
     setUpPrinter(printer);
     if (!known || !printer.isValid()) {
-        m_prompt.warning(m_printerName.isEmpty()
+        m_prompt.warning(name.isEmpty()
                              ? QStringLiteral("Принтер не найден: в системе нет принтера по "
                                               "умолчанию")
-                             : QStringLiteral("Принтер \"%1\" не найден").arg(m_printerName));
+                             : QStringLiteral("Принтер \"%1\" не найден").arg(name));
         return false;
     }
     if (!ReportDocument::printPages(*document, printer)) {

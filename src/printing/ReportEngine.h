@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class Prompt;
 class QPrinter;
 class QTextDocument;
@@ -18,7 +20,11 @@ public:
 
     // Where "Сохранить как..." starts when the template has no folder yet.
     void setFormsFolder(const QString &folder) { m_formsFolder = folder; }
-    QString formsFolder() const { return m_formsFolder; }
+    QString formsFolder() const;
+    // The printer and the forms folder read at each use from the settings,
+    // so that a change made in the settings window counts at once.
+    void followSettings(std::function<QString()> printerName,
+                        std::function<QString()> formsFolder);
 
     // Loads and renders the template and shows it in the preview window; a
     // load or template error is shown as a warning and gives false.
@@ -39,8 +45,11 @@ private:
     QString loadAndWarn(const QString &templatePath, bool *ok);
     void setUpPrinter(QPrinter &printer) const;
     void saveAsPdf(QTextDocument &document);
+    QString printerName() const;
 
     Prompt &m_prompt;
     QString m_printerName;
     QString m_formsFolder;
+    std::function<QString()> m_printerNameSource;
+    std::function<QString()> m_formsFolderSource;
 };

@@ -292,7 +292,7 @@ void TfrmConfig::chooseTemplate(const char *editName)
         return;
     const QString file = m_prompt.chooseFile(
         QStringLiteral("Печатная форма"), m_settings.edtDirForms,
-        QStringLiteral("Печатные формы (*.fr3 *.html *.htm);;Все файлы (*)"), false);
+        QStringLiteral("Печатные формы (*.html *.htm);;Все файлы (*)"), false);
     if (!file.isEmpty())
         e->setText(file);
 }

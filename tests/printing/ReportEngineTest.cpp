@@ -112,6 +112,14 @@ TEST(ReportEngine, PrintToAMissingPrinterSaysSo)
     EXPECT_FALSE(engine.print(form, PriceTagFixture::source(2)));
     ASSERT_EQ(prompt.messages().size(), 1u);
     EXPECT_EQ(prompt.messages()[0].text, "Принтер \"Нет такого принтера\" не найден");
+
+    // Following the settings, the printer chosen there counts at the next print.
+    QString chosen = QStringLiteral("Другой принтер");
+    engine.followSettings([&chosen] { return chosen; }, [&dir] { return dir.path(); });
+    EXPECT_FALSE(engine.print(form, PriceTagFixture::source(2)));
+    ASSERT_EQ(prompt.messages().size(), 2u);
+    EXPECT_EQ(prompt.messages()[1].text, "Принтер \"Другой принтер\" не найден");
+    EXPECT_EQ(engine.formsFolder(), dir.path());
 }
 
 TEST(TfrmReportDesigner, LivePreviewMarksTheErrorLine)
