@@ -102,15 +102,15 @@ void SearchWhileUploading(benchmark::State &state, QString file)
 int main(int argc, char **argv)
 {
     return BenchData::run(argc, argv, "bench_exchange", [](int size, const QString &file) {
-        benchmark::RegisterBenchmark(QStringLiteral("BalanceUpload/%1").arg(size).toStdString(),
-                                     BalanceUpload, file)
+        const std::string upload = QStringLiteral("BalanceUpload/%1").arg(size).toStdString();
+        const std::string search =
+            QStringLiteral("SearchWhileUploading/%1").arg(size).toStdString();
+        benchmark::RegisterBenchmark(upload.c_str(), BalanceUpload, file)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3)
             ->Repetitions(3)
             ->ReportAggregatesOnly(true);
-        benchmark::RegisterBenchmark(
-            QStringLiteral("SearchWhileUploading/%1").arg(size).toStdString(),
-            SearchWhileUploading, file)
+        benchmark::RegisterBenchmark(search.c_str(), SearchWhileUploading, file)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
         return true;
