@@ -16,6 +16,7 @@
 #include "common/Prompt.h"
 #include "data/TmdData.h"
 #include "data/WorkLog.h"
+#include "exchange/ObmenScheduler.h"
 #include "printing/ReportEngine.h"
 #include "printing/TESCTablo.h"
 #include "sales/SerialScanner.h"
@@ -213,6 +214,30 @@ int main(int argc, char **argv)
     // The bonus goods and the working windows' handlers join in with their windows.
     LoginSequence login(ctx, frmMain, settingsSetup, loginHooks);
     frmMain.setLoginHandler([&] { login.login(frmMain.edtPassword->text()); });
+    // The exchange: the timer's balance runs on a thread of their own.
+    ObmenScheduler obmen([&]() -> std::optional<ObmenParams> {
+        if (!ctx.hasData() || !ctx.data().isConnected())
+            return std::nullopt;
+        const Settings &s = settingsSetup.settings();
+        ObmenParams p;
+        try {
+            auto q = ctx.data().openQuery(
+                QStringLiteral("select current_connection from rdb$database"));
+            p.mainConnectionId = q->next() ? q->row().toInt64(0) : 0;
+        } catch (const fb::Error &) {
+            return std::nullopt;
+        }
+        p.connection = ctx.data().connectionParams();
+        p.compId = ctx.workplaceKey();
+        p.pointCode = s.edtPointCode;
+        p.clientCode = s.lblUserCode;
+        p.http = SettingsValues::http(s);
+        p.day = ctx.clock().today();
+        return p;
+    });
+    QObject::connect(&obmen, &ObmenScheduler::logLine,
+                     [&ctx](const QString &line) { ctx.log().append(line); });
+    frmMain.setExchangeStarter([&obmen] { obmen.tick(); });
     // Without a window manager "maximised" means nothing: take the screen.
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         frmMain.setGeometry(screen->availableGeometry());

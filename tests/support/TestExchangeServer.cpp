@@ -133,6 +133,16 @@ struct TestExchangeServer::Impl
                     return sink.write(body.constData() + offset, 1);
                 });
             return;
+        case Failure::Truncated:
+            // Announces the whole length and closes after half of it.
+            res.set_content_provider(
+                size_t(body.size()) + 16, type,
+                [body](size_t offset, size_t, httplib::DataSink &sink) {
+                    if (offset > 0)
+                        return false;
+                    return sink.write(body.constData(), size_t(body.size() / 2));
+                });
+            return;
         }
         res.set_content(body.constData(), size_t(body.size()), type);
     }

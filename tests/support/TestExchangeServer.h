@@ -31,6 +31,7 @@ public:
         ServerError,    // status 500 with an HTML page
         Slow,           // the right answer after delayMs
         Trickle,        // the right answer, one byte every delayMs
+        Truncated,      // half of the right answer, then the connection closes
     };
 
     struct Part
