@@ -420,14 +420,15 @@ bool Payment::recordPrinted(TKPObject &kkm, const Mark &mark, int positions,
         numKkm = kkm.GetKKMNumber();
         fpd = kkm.GetFPD();
         numFn = kkm.GetNumFN();
-        // the receipt is the document right after the one before the print
-        told = docNum == mark.docBefore + 1;
+        told = true;
     } catch (const std::exception &e) {
         m_host.log(QStringLiteral("\terr: ККМ не отвечает - %1").arg(errorText(e)));
     }
     if (!told) {
-        // recorded now, the fiscal fields come from the next reconciliation
+        // the receipt is the document right after the one before the print;
+        // the fiscal fields come from the next reconciliation
         docNum = mark.docBefore + 1;
+        numKkm = mark.numKkm;
         fpd.clear();
         numFn.clear();
         m_host.log(QStringLiteral("\tчек %1 записан без фискальных данных ККМ, они будут сверены "

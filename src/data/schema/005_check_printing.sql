@@ -17,6 +17,9 @@ CREATE TABLE TBL_CHECK_PRINTING (
         REFERENCES TBL_CHECK (ID) ON DELETE CASCADE
 );
 
+-- the tables of the earlier scripts are there for the rows below
+COMMIT;
+
 -- The standard pay types of a new pharmacy: the settings' defaults name them.
 -- A database that has its own rows with these ids keeps them.
 INSERT INTO TBL_TYPES_PAY (ID, NAME_PAY, USE_KKM, NUM_PAY_ON_KKM)
