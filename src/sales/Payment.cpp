@@ -12,9 +12,9 @@
 
 namespace {
 
-const QString kPrintError = QStringLiteral(
-    "Произошла ошибка при печати чека. Просьба повторить попытку или свяжитесь с "
-    "администратором системы.");
+const QString kPrintError =
+    QStringLiteral("Произошла ошибка при печати чека. Просьба повторить попытку или свяжитесь с "
+                   "администратором системы.");
 
 QString errorText(const std::exception &e)
 {
@@ -94,8 +94,8 @@ bool Payment::CheckCashAmount(const PaymentSettings &s, const PaymentInput &in)
     }
     if (cash && *cash > Money() && *cash < checkSum(m_check)) {
         m_prompt.message(Prompt::applicationTitle(),
-                         QStringLiteral("Сумма наличных меньше суммы чека!"),
-                         Prompt::Icon::Warning, Prompt::Ok, Prompt::Ok);
+                         QStringLiteral("Сумма наличных меньше суммы чека!"), Prompt::Icon::Warning,
+                         Prompt::Ok, Prompt::Ok);
         return false;
     }
     return true;
@@ -336,8 +336,8 @@ bool Payment::printCurrentCheck(TKPObject &kkm, const PaymentSettings &s, const 
         mark.numKkm = kkm.GetKKMNumber();
     } catch (const std::exception &e) {
         m_host.log(QStringLiteral("\terr: ККМ не отвечает - %1").arg(errorText(e)));
-        m_prompt.message(Prompt::applicationTitle(), kPrintError, Prompt::Icon::Warning,
-                         Prompt::Ok, Prompt::Ok);
+        m_prompt.message(Prompt::applicationTitle(), kPrintError, Prompt::Icon::Warning, Prompt::Ok,
+                         Prompt::Ok);
         return false;
     }
     m_host.log(QStringLiteral("\tпечатаем чек"));
@@ -360,8 +360,8 @@ bool Payment::printCurrentCheck(TKPObject &kkm, const PaymentSettings &s, const 
             m_prompt.message(Prompt::applicationTitle(),
                              QStringLiteral("Ответ от кассы не получен. Печать кассового чека "
                                             "произошла?"),
-                             Prompt::Icon::Question, Prompt::Yes | Prompt::No, Prompt::No)
-            == Prompt::Yes;
+                             Prompt::Icon::Question, Prompt::Yes | Prompt::No,
+                             Prompt::No) == Prompt::Yes;
         m_host.log(QStringLiteral("\terr: ответ от кассы не получен (Yes\\No =%1) - %2")
                        .arg(yes ? QStringLiteral("-1") : QStringLiteral("0"), why));
         if (!yes) {
@@ -386,8 +386,8 @@ bool Payment::printCurrentCheck(TKPObject &kkm, const PaymentSettings &s, const 
         m_host.log(QStringLiteral("\tпечать чека - NO"));
         m_host.log(QStringLiteral("\tошибка печати ") + code);
         releaseMark(checkId);
-        m_prompt.message(Prompt::applicationTitle(), kPrintError, Prompt::Icon::Warning,
-                         Prompt::Ok, Prompt::Ok);
+        m_prompt.message(Prompt::applicationTitle(), kPrintError, Prompt::Icon::Warning, Prompt::Ok,
+                         Prompt::Ok);
         m_host.log(QStringLiteral("\terr: Произошла ошибка при печати чека."));
         return false;
     }
@@ -407,8 +407,8 @@ bool Payment::printCurrentCheck(TKPObject &kkm, const PaymentSettings &s, const 
     return recorded;
 }
 
-bool Payment::recordPrinted(TKPObject &kkm, const Mark &mark, int positions,
-                            double discountPercent, Money discountSum)
+bool Payment::recordPrinted(TKPObject &kkm, const Mark &mark, int positions, double discountPercent,
+                            Money discountSum)
 {
     int docNum = 0;
     QString numKkm = mark.numKkm;
@@ -575,11 +575,11 @@ Payment::Reconciled Payment::reconcile(TKPObject &kkm, const Mark &mark)
                 ? QStringLiteral("UPDATE TBL_CHECK SET DOC_NUM=:DOC_NUM, NUM_KKM=:NUM_KKM, "
                                  "FPD=:FPD, NUM_FN=:NUM_FN WHERE ID=:ID")
                 : QStringLiteral(
-                    "UPDATE TBL_CHECK SET DT_CHECK=CURRENT_TIMESTAMP, DOC_NUM=:DOC_NUM, "
-                    "SUM_DISCOUNT_CHECK=SUM_CHECK-:SUM_DISCOUNTED, SUM_CHECK=:SUM_CHECK, "
-                    "SUM_KKM=:SUM_KKM, STATE_CHECK=3, TYPE_PAY=:TYPE_PAY, NUM_KKM=:NUM_KKM, "
-                    "FPD=:FPD, NUM_FN=:NUM_FN, POSITIONS_IN_CHECK=(SELECT COUNT(*) FROM "
-                    "TBL_CHECK_LINES L WHERE L.CHECK_ID=:LINES_OF) WHERE ID=:ID"));
+                      "UPDATE TBL_CHECK SET DT_CHECK=CURRENT_TIMESTAMP, DOC_NUM=:DOC_NUM, "
+                      "SUM_DISCOUNT_CHECK=SUM_CHECK-:SUM_DISCOUNTED, SUM_CHECK=:SUM_CHECK, "
+                      "SUM_KKM=:SUM_KKM, STATE_CHECK=3, TYPE_PAY=:TYPE_PAY, NUM_KKM=:NUM_KKM, "
+                      "FPD=:FPD, NUM_FN=:NUM_FN, POSITIONS_IN_CHECK=(SELECT COUNT(*) FROM "
+                      "TBL_CHECK_LINES L WHERE L.CHECK_ID=:LINES_OF) WHERE ID=:ID"));
         st.bind("DOC_NUM", printed ? mark.docBefore + 1 : 0);
         st.bind("NUM_KKM", numKkm);
         st.bind("FPD", fpd);
@@ -599,11 +599,11 @@ Payment::Reconciled Payment::reconcile(TKPObject &kkm, const Mark &mark)
     del.bind("ID", mark.checkId);
     del.execute();
     tr.commit();
-    m_host.log(printed ? QStringLiteral("Сверка чека %1 с ККМ: чек пробит, документ %2 - записан")
-                             .arg(mark.checkId)
-                             .arg(mark.docBefore + 1)
-                       : QStringLiteral("Сверка чека %1 с ККМ: чек не был пробит")
-                             .arg(mark.checkId));
+    m_host.log(printed
+                   ? QStringLiteral("Сверка чека %1 с ККМ: чек пробит, документ %2 - записан")
+                         .arg(mark.checkId)
+                         .arg(mark.docBefore + 1)
+                   : QStringLiteral("Сверка чека %1 с ККМ: чек не был пробит").arg(mark.checkId));
     return printed || mark.recorded ? Reconciled::Sold : Reconciled::NotPrinted;
 }
 
@@ -636,8 +636,8 @@ void Payment::reconcilePrinting()
         notPrinted += r == Reconciled::NotPrinted;
         unknown += r == Reconciled::Unknown;
         if (r == Reconciled::Unknown)
-            m_host.log(QStringLiteral("Сверка чека %1 с ККМ отложена: ККМ не ответила")
-                           .arg(mark.checkId));
+            m_host.log(
+                QStringLiteral("Сверка чека %1 с ККМ отложена: ККМ не ответила").arg(mark.checkId));
     }
     m_host.stockChanged();
     QString text = QStringLiteral("Прерванная оплата сверена с ККМ. Записано проданными чеков: %1, "

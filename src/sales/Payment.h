@@ -25,12 +25,12 @@ class Row;
 // The settings a payment reads, filled from the settings object at each one.
 struct PaymentSettings
 {
-    bool useKKM = true;               // cbUseKKM
-    QString kkmName;                  // the cbTypeKKM item text, for the log
-    bool printCheckAfterPay = false;  // CBPrintCheckAfterPay
-    bool termAmount = false;          // CBTermAmount
-    int authCreditLength = 0;         // edtAuthCreditLength
-    QString emailForChecks;           // edtEMailForChecks
+    bool useKKM = true;              // cbUseKKM
+    QString kkmName;                 // the cbTypeKKM item text, for the log
+    bool printCheckAfterPay = false; // CBPrintCheckAfterPay
+    bool termAmount = false;         // CBTermAmount
+    int authCreditLength = 0;        // edtAuthCreditLength
+    QString emailForChecks;          // edtEMailForChecks
     int userId = 0;
     int storageId = 0;
     SaleReceiptSettings receipt;

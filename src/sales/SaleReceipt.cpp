@@ -59,7 +59,8 @@ QString SaleReceipt::codeOf(const CheckLine &line, const SaleReceiptSettings &s,
                             const QMap<int, QString> &dmCodes)
 {
     if (!line.gtin.isEmpty()) {
-        if (s.kkmKind != SaleReceiptSettings::TestKkm && s.kkmKind != SaleReceiptSettings::AtolFfd12)
+        if (s.kkmKind != SaleReceiptSettings::TestKkm &&
+            s.kkmKind != SaleReceiptSettings::AtolFfd12)
             return line.gtin;
         const auto scanned = dmCodes.constFind(line.hsId);
         if (scanned != dmCodes.constEnd())
@@ -111,8 +112,8 @@ SaleCheckData SaleReceipt::build(const std::vector<CheckLine> &lines, const Chec
     d.Extras << QStringLiteral("rec_dn=") + in.recipeNumber;
     d.Extras << QStringLiteral("rec_dd=") + in.recipeDate.toString(QStringLiteral("yyMMdd"));
     if (totals.discount() > Decimal<6>())
-        d.Extras << QStringLiteral("Сумма скидки ")
-                        + QStringLiteral("      %1  руб.").arg(discountSum.toString());
+        d.Extras << QStringLiteral("Сумма скидки ") +
+                        QStringLiteral("      %1  руб.").arg(discountSum.toString());
     d.Extras << QString();
     d.TotalSum = totals.undiscounted.toDouble();
     d.Tendered = tendered(in.checkSum, in.cashText).toDouble();

@@ -20,9 +20,9 @@ struct SaleReceiptSettings
     // The register kinds that take the scanned DataMatrix text as the code.
     enum KkmKind { TestKkm = 0, AtolFfd12 = 4 };
 
-    QString kkmPassword;   // edtKKMPassword
-    int kkmKind = 0;       // cbTypeKKM
-    int taxation = 0;      // cmbTypeNalog
+    QString kkmPassword;      // edtKKMPassword
+    int kkmKind = 0;          // cbTypeKKM
+    int taxation = 0;         // cmbTypeNalog
     bool splitMarked = false; // cbMarkNoMark
     int sectionMark = 1;      // cbSectionMark (index)
     int sectionNoMark = 0;    // cbSectionNoMark (index)
@@ -34,12 +34,12 @@ struct SaleReceiptSettings
 // What the window adds to the lines.
 struct SaleReceiptInput
 {
-    Money checkSum;         // the discounted total
-    QString cashText;       // edtNal
+    Money checkSum;   // the discounted total
+    QString cashText; // edtNal
     int payType = 1;
-    bool sendByEMail = false;  // cbSendCheckByEMail
-    QString emailForChecks;    // edtEMailForChecks
-    int lastDoc = 0;           // the register's last document number
+    bool sendByEMail = false; // cbSendCheckByEMail
+    QString emailForChecks;   // edtEMailForChecks
+    int lastDoc = 0;          // the register's last document number
     QDate today;
     QString recipeSeries;
     QString recipeNumber;

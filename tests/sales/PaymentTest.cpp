@@ -124,9 +124,9 @@ public:
     QList<int> eChecks;
 };
 
-const QString kPrintError = QStringLiteral(
-    "Произошла ошибка при печати чека. Просьба повторить попытку или свяжитесь с "
-    "администратором системы.");
+const QString kPrintError =
+    QStringLiteral("Произошла ошибка при печати чека. Просьба повторить попытку или свяжитесь с "
+                   "администратором системы.");
 
 class PaymentTest : public CheckFixture
 {
@@ -168,15 +168,18 @@ protected:
         return int(scalar(QStringLiteral("SELECT STATE_CHECK FROM TBL_CHECK WHERE ID=:ID"),
                           {{"ID", int64_t(checkId)}}));
     }
-    int sold() { return int(scalar(QStringLiteral("SELECT COUNT(*) FROM TBL_CHECK WHERE "
-                                                  "STATE_CHECK=3"))); }
+    int sold()
+    {
+        return int(scalar(QStringLiteral("SELECT COUNT(*) FROM TBL_CHECK WHERE "
+                                         "STATE_CHECK=3")));
+    }
     int marks() { return int(scalar(QStringLiteral("SELECT COUNT(*) FROM TBL_CHECK_PRINTING"))); }
     QString textOf(const char *column, int checkId)
     {
         fb::Transaction tr = m_att.startTransaction();
-        fb::Statement st(m_att, tr,
-                         QStringLiteral("SELECT %1 FROM TBL_CHECK WHERE ID=:ID")
-                             .arg(QLatin1String(column)));
+        fb::Statement st(
+            m_att, tr,
+            QStringLiteral("SELECT %1 FROM TBL_CHECK WHERE ID=:ID").arg(QLatin1String(column)));
         st.bind("ID", checkId);
         if (!st.next() || st.row().isNull(0))
             return QString();
@@ -240,7 +243,8 @@ TEST_F(PaymentTest, CashRules)
             continue;
         }
         ASSERT_EQ(m_prompt.texts().size(), 1);
-        EXPECT_TRUE(m_prompt.texts().at(0).startsWith(expected)) << m_prompt.texts().at(0).toStdString();
+        EXPECT_TRUE(m_prompt.texts().at(0).startsWith(expected))
+            << m_prompt.texts().at(0).toStdString();
         EXPECT_EQ(m_prompt.messages().at(0).icon, Prompt::Icon::Warning);
         EXPECT_TRUE(m_kkm->receipts.isEmpty());
         EXPECT_EQ(m_model->checkId(), checkId);
@@ -273,10 +277,9 @@ TEST_F(PaymentTest, ChangeAndTenderedFor500)
     EXPECT_EQ(marks(), 0);
     EXPECT_EQ(m_payHost.thanks, 1);
     // the Part's order of register calls for one receipt
-    EXPECT_EQ(m_kkm->calls,
-              (QStringList{"SessionIsOpened", "CancelCheck", "GetLastDoc", "StartWork",
-                           "GetKKMNumber", "PrintCheck", "GetLastDoc", "GetKKMNumber", "GetFPD",
-                           "GetNumFN", "EndWork"}));
+    EXPECT_EQ(m_kkm->calls, (QStringList{"SessionIsOpened", "CancelCheck", "GetLastDoc",
+                                         "StartWork", "GetKKMNumber", "PrintCheck", "GetLastDoc",
+                                         "GetKKMNumber", "GetFPD", "GetNumFN", "EndWork"}));
     EXPECT_TRUE(m_payHost.logLines.contains(QStringLiteral("\tпроведенная сумма оплаты - 123.45")));
 }
 
@@ -313,9 +316,10 @@ TEST_F(PaymentTest, ReceiptListsNamesTaxesAndExtras)
         EXPECT_EQ(r.Taxes, (QList<int>{c.expectedTax, c.expectedTax}));
         EXPECT_EQ(r.Departments, (QList<int>{1, 1}));
         EXPECT_EQ(m_kkm->TaxSystem(), c.taxation);
-        EXPECT_EQ(r.Extras.mid(0, 6),
-                  (QStringList{"email=checks@apteka.ru", QStringLiteral("num_doc=%1").arg(m_lastDoc - 1),
-                               "data_doc=15.01.2026", "rec_ps=ab", "rec_dn=", "rec_dd="}));
+        EXPECT_EQ(
+            r.Extras.mid(0, 6),
+            (QStringList{"email=checks@apteka.ru", QStringLiteral("num_doc=%1").arg(m_lastDoc - 1),
+                         "data_doc=15.01.2026", "rec_ps=ab", "rec_dn=", "rec_dd="}));
         EXPECT_EQ(r.Extras.last(), QString());
     }
 }
@@ -569,8 +573,8 @@ TEST_F(PaymentTest, AuthorizationCode)
         std::optional<QString> code;
         bool paid;
     };
-    const Case cases[] = {{6, std::nullopt, false}, {6, QStringLiteral("123456"), true},
-                          {0, std::nullopt, true}};
+    const Case cases[] = {
+        {6, std::nullopt, false}, {6, QStringLiteral("123456"), true}, {0, std::nullopt, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.length);
         m_payHost.askedLengths.clear();
@@ -614,9 +618,10 @@ TEST_F(PaymentTest, DatabaseErrorWhileRecording)
                            "RDB$DATABASE"),
             {{"N", int64_t(n)}});
     };
-    const QString retry = QStringLiteral("Произошла ошибка при записи чека(%1), повторите попытку и "
-                                         "сообщите в отдел технической поддержки. Повторить "
-                                         "попытку?");
+    const QString retry =
+        QStringLiteral("Произошла ошибка при записи чека(%1), повторите попытку и "
+                       "сообщите в отдел технической поддержки. Повторить "
+                       "попытку?");
 
     // one failure, Yes: recorded on the second try
     checkOf(Money(20));
