@@ -304,6 +304,8 @@ LoginSequence::Result LoginSequence::login(const QString &typed)
             if (m_hooks.loadBonuses)
                 m_hooks.loadBonuses();
             connectRegister();
+            if (m_hooks.reconcileRegister)
+                m_hooks.reconcileRegister();
         }
         // 13-15.
         m_main.edtPassword->clear();

@@ -24,6 +24,8 @@ public:
         std::function<void(std::optional<int> storage)> fillStock;
         // Sets the check window's current check to none before its show handler.
         std::function<void()> resetCheck;
+        // After the register connects: payments a crash cut off are settled with it.
+        std::function<void()> reconcileRegister;
         // The bonus goods tables of the goods windows.
         std::function<void()> loadBonuses;
     };

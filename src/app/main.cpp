@@ -2,6 +2,7 @@
 #include "HotKeyDispatcher.h"
 #include "LoginSequence.h"
 #include "MessageBoxPrompt.h"
+#include "PaymentSetup.h"
 #include "QtTranslations.h"
 #include "QuitOnSignal.h"
 #include "SettingsSetup.h"
@@ -180,9 +181,11 @@ int main(int argc, char **argv)
     };
     frmCheck = new TfrmCheck(ctx.data().DB(), prompt, clock, checkOptions, checkLinks);
     frmCheck->useStockView(frmAssortiment);
-    QObject::connect(frmCheck, &TfrmCheck::payRequested, &frmMain, [&prompt] {
-        prompt.info(QStringLiteral("Оплата чека пока недоступна"));
+    PaymentSetup payment(ctx, settingsSetup, *frmCheck, [frmAssortiment] {
+        frmAssortiment->UpdateChangedPositions();
+        frmAssortiment->FindAssortiment();
     });
+    QObject::connect(frmCheck, &TfrmCheck::payRequested, &frmMain, [&payment] { payment.pay(); });
     // The serial scanner of the settings; its codes take the typed codes' path.
     SerialScanner scanner(prompt);
     scanner.setLog(stockLinks.log);
@@ -211,6 +214,7 @@ int main(int argc, char **argv)
         if (storage)
             StockOperations(ctx.data().DB()).fillSnapshot(*storage);
     };
+    loginHooks.reconcileRegister = [&payment] { payment.reconcile(); };
     // The bonus goods and the working windows' handlers join in with their windows.
     LoginSequence login(ctx, frmMain, settingsSetup, loginHooks);
     frmMain.setLoginHandler([&] { login.login(frmMain.edtPassword->text()); });

@@ -81,9 +81,12 @@ const CheckLine *CheckModel::lineOfBatch(int batchId, int hsId) const
 
 void CheckModel::deleteOpenChecks(fb::Transaction &tr)
 {
+    // a check whose printing started waits for the register's word
     fb::Statement st(m_att, tr,
                      QStringLiteral("DELETE FROM TBL_CHECK TC WHERE TC.STATE_CHECK = 1 AND "
-                                    "TC.\"CONNECTION_ID\"=CURRENT_CONNECTION"));
+                                    "TC.\"CONNECTION_ID\"=CURRENT_CONNECTION AND NOT EXISTS "
+                                    "(SELECT 1 FROM TBL_CHECK_PRINTING P WHERE "
+                                    "P.CHECK_ID = TC.ID)"));
     st.execute();
 }
 
@@ -374,6 +377,19 @@ void CheckModel::deleteAllLines()
     tr.commit();
     m_settings.clientKey = 0;
     forgetCheck();
+    emit stockChanged();
+}
+
+void CheckModel::reopenCheck(int checkId)
+{
+    fb::Transaction tr = m_att.startTransaction();
+    fb::Statement st(m_att, tr,
+                     QStringLiteral("UPDATE TBL_CHECK SET STATE_CHECK=1 WHERE ID=:ID"));
+    st.bind("ID", checkId);
+    st.execute();
+    tr.commit();
+    m_checkId = checkId;
+    reload();
     emit stockChanged();
 }
 

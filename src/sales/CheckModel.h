@@ -71,6 +71,10 @@ public:
     // Moves the marked lines into a deferred check when the setting asks for
     // it and the check holds marked and unmarked lines; returns its id or 0.
     int SplitMarkedPositions();
+    // Makes a deferred check (the split-off marked goods) the open check again.
+    void reopenCheck(int checkId);
+    // After a sale: the window has no check until the next goods come.
+    void forgetCurrentCheck() { forgetCheck(); }
     // "Отложить товар".
     void deferCheck();
     // Opens one package of the line's batch into parts and puts `parts` of

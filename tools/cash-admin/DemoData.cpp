@@ -194,8 +194,9 @@ void DemoData::writeReference()
     reserveIds("GEN_TBL_USERS_ID", int(staff.size()));
 
     fb::Statement pays(m_att, tr,
-                       QStringLiteral("INSERT INTO TBL_TYPES_PAY (ID, NAME_PAY, USE_KKM, "
-                                      "NUM_PAY_ON_KKM) VALUES (:ID, :NAME, :KKM, :NUM)"));
+                       QStringLiteral("UPDATE OR INSERT INTO TBL_TYPES_PAY (ID, NAME_PAY, "
+                                      "USE_KKM, NUM_PAY_ON_KKM) VALUES (:ID, :NAME, :KKM, "
+                                      ":NUM) MATCHING (ID)"));
     struct Pay
     {
         int id;
@@ -203,8 +204,9 @@ void DemoData::writeReference()
         int kkm, num;
     };
     const Pay payRows[] = {
-        {1, "Наличные", 1, 0},
-        {2, "Банковская карта", 1, 1},
+        // the standard rows of a new database, as the settings' defaults name them
+        {1, "Наличными", 1, 0},
+        {2, "Кредитной картой", 1, 1},
         {3, "Списание: брак", 0, 0},
         {4, "Списание: истек срок годности", 0, 0},
         {5, "Передача в другую аптеку", 0, 0},

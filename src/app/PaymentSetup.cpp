@@ -1,0 +1,108 @@
+#include "PaymentSetup.h"
+
+#include "AppContext.h"
+#include "SettingsSetup.h"
+#include "SettingsValues.h"
+#include "common/Prompt.h"
+#include "data/TmdData.h"
+#include "data/WorkLog.h"
+#include "printing/TESCTablo.h"
+#include "sales/TfrmCheck.h"
+#include "settings/Settings.h"
+#include "settings/SettingsLists.h"
+#include "settings/TUsers.h"
+
+PaymentSetup::PaymentSetup(AppContext &ctx, SettingsSetup &setup, TfrmCheck &check,
+                           std::function<void()> refreshStock)
+    : m_ctx(ctx), m_setup(setup), m_check(check), m_refreshStock(std::move(refreshStock))
+{
+    m_payment = std::make_unique<Payment>(
+        ctx.data().DB(), check.check(), static_cast<PaymentHost &>(*this), ctx.prompt(),
+        ctx.clock(), [&ctx] { return ctx.kkm(); },
+        [&setup] {
+            return setup.terminals().current(
+                SettingsValues::terminal(setup.settings()).typeTerminal);
+        });
+}
+
+PaymentSettings PaymentSetup::settings() const
+{
+    const Settings &s = m_setup.settings();
+    PaymentSettings p;
+    p.useKKM = s.cbUseKKM;
+    p.kkmName = SettingsLists::kkmKinds().value(s.cbTypeKKM);
+    p.printCheckAfterPay = s.CBPrintCheckAfterPay;
+    p.termAmount = s.CBTermAmount;
+    p.authCreditLength = s.edtAuthCreditLength;
+    p.emailForChecks = s.edtEMailForChecks;
+    p.userId = m_setup.users().userId();
+    p.storageId = s.storageId().value_or(0);
+    p.receipt.kkmPassword = s.edtKKMPassword;
+    p.receipt.kkmKind = s.cbTypeKKM;
+    p.receipt.taxation = s.cmbTypeNalog;
+    p.receipt.splitMarked = s.cbMarkNoMark;
+    p.receipt.sectionMark = s.cbSectionMark;
+    p.receipt.sectionNoMark = s.cbSectionNoMark;
+    p.receipt.taxationMark = s.cbSectionMarkNalog;
+    p.receipt.taxationNoMark = s.cbSectionNoMarkNalog;
+    return p;
+}
+
+void PaymentSetup::pay()
+{
+    if (!m_check.hasOpenCheck())
+        return;
+    // cash, the first pay type, until the window has its pay-type controls
+    PaymentInput in;
+    try {
+        m_payment->btnPayClick(settings(), in);
+    } catch (const fb::Error &e) {
+        log(QStringLiteral("\terr: %1").arg(e.text()));
+        m_ctx.prompt().error(e.text(), QStringLiteral("Ошибка"));
+    }
+    m_check.focusGrid();
+}
+
+void PaymentSetup::reconcile()
+{
+    try {
+        m_payment->reconcilePrinting();
+    } catch (const fb::Error &e) {
+        log(QStringLiteral("Сверка с ККМ не выполнена: %1").arg(e.text()));
+    }
+}
+
+void PaymentSetup::log(const QString &message)
+{
+    m_ctx.log().append(message);
+}
+
+std::optional<QString> PaymentSetup::askAuthCode(int length)
+{
+    const QString label =
+        QStringLiteral("Введите код авторизации\n с чека терминала (%1 символов)").arg(length);
+    return m_ctx.prompt().inputChecked(
+        Prompt::applicationTitle(), label, QString(), [length](const QString &text) {
+            return text.trimmed().size() == length
+                       ? QString()
+                       : QStringLiteral("Код авторизации должен быть длиной %1 символов.")
+                             .arg(length);
+        });
+}
+
+void PaymentSetup::showThanksOnDisplay()
+{
+    TESCTablo tablo(20, 2);
+    tablo.thankCustomer(SettingsValues::display(m_setup.settings()), m_ctx.prompt());
+}
+
+void PaymentSetup::sendECheck(int checkId)
+{
+    log(QStringLiteral("Электронный чек %1 не отправлен: отправка ещё не подключена").arg(checkId));
+}
+
+void PaymentSetup::stockChanged()
+{
+    if (m_refreshStock)
+        m_refreshStock();
+}
