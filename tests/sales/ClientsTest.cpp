@@ -638,3 +638,23 @@ TEST_F(ClientsTest, WindowsFitTheSmallScreen)
 }
 
 } // namespace
+
+namespace {
+
+// A sold check names its client by the local key in the goods history.
+TEST_F(ClientsTest, GoodsHistoryNamesTheClientByItsKey)
+{
+    const int item = lot();
+    const qint64 id = addClient(QStringLiteral("Белова"), kCard, 0);
+    StockTestDb s(m_att);
+    const int check = s.addCheck(1);
+    s.addLine(check, item, Quantity(1));
+    s.exec(QStringLiteral("UPDATE TBL_CHECK SET CLIENT_ID=:C WHERE ID=:ID"),
+           {{"C", int64_t(id)}, {"ID", int64_t(check)}});
+    s.setCheckState(check, 3);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM GET_GOODS_HISTORY(101, 1) WHERE "
+                                    "NAME_CLIENT='Белова'")),
+              1);
+}
+
+} // namespace
