@@ -114,6 +114,7 @@ void CheckModel::OpenNewCheck()
     m_discountPercent = Decimal<2>();
     m_dmCodes.clear();
     reload();
+    emit checkOpened();
 }
 
 QString CheckModel::AddPosition(int batchId, int qnt, const QString &code, int hsId)
@@ -432,6 +433,14 @@ void CheckModel::applyDiscount(std::optional<int> buttonTag)
         readLines();
     storeTotals();
     emit linesChanged();
+}
+
+void CheckModel::applyClientDiscount(int percent, bool buttonMatched)
+{
+    if (buttonMatched)
+        m_setDiscountMode = false;
+    m_discountPercent = Decimal<2>(std::clamp(percent, 0, 100));
+    applyDiscount();
 }
 
 bool CheckModel::CheckLineBalances() const

@@ -64,6 +64,10 @@ public:
     // A discount button with its tag (percent x 100, SetDiscountTag, 0 for
     // "Без скидки"); nullopt re-applies the current discount.
     void applyDiscount(std::optional<int> buttonTag = std::nullopt);
+    // The client's percent becomes the check's and is re-applied to the lines.
+    // `buttonMatched`: the bar pressed the button of that percent, which ends
+    // the set-discount mode; otherwise the pressed button and the mode stay.
+    void applyClientDiscount(int percent, bool buttonMatched);
 
     bool CheckLineBalances() const;
     static QString negativeBalanceMessage();
@@ -94,6 +98,8 @@ public:
 
 signals:
     void linesChanged();
+    // A new check row was written (its client and discount start empty).
+    void checkOpened();
     void barcodeTyped(const QString &code);
     // The stock view should refresh its changed rows.
     void stockChanged();
