@@ -87,7 +87,8 @@ HttpAnswer exchange(const HttpOptions &options, const QString &url, const QByteA
     connecting.stop();
 
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    answer.body = reply->readAll();
+    if (reply->isOpen())
+        answer.body = reply->readAll();
     answer.ok = reply->error() == QNetworkReply::NoError && answer.status >= 200
                 && answer.status < 300;
     if (timedOut)
