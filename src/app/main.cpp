@@ -18,6 +18,8 @@
 #include "data/TmdData.h"
 #include "data/WorkLog.h"
 #include "exchange/ObmenScheduler.h"
+#include "fiscal/TKPObject.h"
+#include "printing/FormsFolder.h"
 #include "printing/ReportEngine.h"
 #include "printing/TESCTablo.h"
 #include "sales/SerialScanner.h"
@@ -30,6 +32,7 @@
 #include "stock/TfrmFindTovar.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QAction>
@@ -166,6 +169,30 @@ int main(int argc, char **argv)
     checkLinks.setTabIcon = [&frmMain](int index) {
         frmMain.sPageControl1->setTabIcon(TfrmMain::pgCheck, ReserveImages::image(index));
     };
+    checkLinks.kkm = [&ctx, &settingsSetup]() -> TKPObject * {
+        return settingsSetup.settings().cbUseKKM ? ctx.kkm() : nullptr;
+    };
+    checkLinks.reportEngine = &reportEngine;
+    checkLinks.receipt = [&ctx, &settingsSetup] {
+        const Settings &s = settingsSetup.settings();
+        TfrmCheck::Receipt r;
+        r.templatePath = FormsFolder(s.edtDirForms).templatePath(s.edtFormTorgCheck);
+        r.preview = s.cbPreviewTovCheck;
+        r.designSavePath = QDir(ctx.programFolder())
+                               .filePath(QStringLiteral("Forms/") + Settings::defaultTorgCheckForm());
+        r.values.orgName = s.edtNameOrg;
+        r.values.pointAddress = s.edtPointAddress;
+        r.values.phoneOrg = s.edtPhoneOrg;
+        r.values.inn = s.edtINN;
+        r.values.userName = settingsSetup.users().userName();
+        r.values.userPosition = settingsSetup.users().userFunction();
+        return r;
+    };
+    checkLinks.codesQuery = [&settingsSetup] {
+        const Settings &s = settingsSetup.settings();
+        return CodesQuery{s.conturAddress(), s.edtTokenApt,
+                          SettingsValues::http(settingsSetup.settings())};
+    };
     auto checkOptions = [&settingsSetup] {
         const Settings &s = settingsSetup.settings();
         TfrmCheck::Options o;
@@ -205,6 +232,8 @@ int main(int argc, char **argv)
     checkKeys.hasCheck = [frmCheck] { return frmCheck->hasOpenCheck(); };
     checkKeys.defer = [frmCheck] { frmCheck->btnDefer->click(); };
     checkKeys.pay = [frmCheck] { frmCheck->btnPay->click(); };
+    checkKeys.printGoodsReceipt = [frmCheck] { frmCheck->printGoodsReceipt(); };
+    checkKeys.openDrawer = [frmCheck] { frmCheck->btnOpenDrawerClick(); };
     checkKeys.focusSearch = [frmCheck] { frmCheck->focusSearch(); };
     checkKeys.deleteAllLines = [frmCheck] { frmCheck->btnDeleteAll->click(); };
     checkKeys.repack = [frmCheck] { frmCheck->actFasovka->trigger(); };

@@ -30,19 +30,24 @@ QNetworkProxy proxyOf(const HttpOptions &options)
     return proxy;
 }
 
-// One request with its own client; nullopt when the exchange failed.
-std::optional<QByteArray> perform(const HttpOptions &options, const QString &url,
-                                  const QByteArray *postBody, const QByteArray &contentType,
-                                  int totalTimeoutMs)
+// One request with its own client.
+HttpAnswer exchange(const HttpOptions &options, const QString &url, const QByteArray *postBody,
+                    const QByteArray &contentType, const HttpHeaders &headers,
+                    int totalTimeoutMs)
 {
+    HttpAnswer answer;
     const QUrl qurl(url);
     const QString scheme = qurl.scheme().toLower();
-    if (!qurl.isValid() || qurl.host().isEmpty() || (scheme != "http" && scheme != "https"))
-        return std::nullopt;
+    if (!qurl.isValid() || qurl.host().isEmpty() || (scheme != "http" && scheme != "https")) {
+        answer.error = QStringLiteral("Неверный адрес: %1").arg(url);
+        return answer;
+    }
 
     QNetworkAccessManager manager;
     manager.setProxy(proxyOf(options));
     QNetworkRequest request(qurl);
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
     QNetworkReply *reply = nullptr;
     if (postBody) {
         request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
@@ -61,8 +66,13 @@ std::optional<QByteArray> perform(const HttpOptions &options, const QString &url
     QTimer connecting;
     connecting.setSingleShot(true);
     connecting.setInterval(options.connectTimeoutMs);
-    QObject::connect(&total, &QTimer::timeout, reply, &QNetworkReply::abort);
-    QObject::connect(&connecting, &QTimer::timeout, reply, &QNetworkReply::abort);
+    bool timedOut = false;
+    auto abort = [reply, &timedOut] {
+        timedOut = true;
+        reply->abort();
+    };
+    QObject::connect(&total, &QTimer::timeout, reply, abort);
+    QObject::connect(&connecting, &QTimer::timeout, reply, abort);
     QObject::connect(reply, &QNetworkReply::uploadProgress, &connecting, [&connecting] {
         if (connecting.isActive())
             connecting.start();
@@ -76,12 +86,28 @@ std::optional<QByteArray> perform(const HttpOptions &options, const QString &url
     total.stop();
     connecting.stop();
 
-    std::optional<QByteArray> result;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300)
-        result = reply->readAll();
+    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->isOpen())
+        answer.body = reply->readAll();
+    answer.ok = reply->error() == QNetworkReply::NoError && answer.status >= 200
+                && answer.status < 300;
+    if (timedOut)
+        answer.error = QStringLiteral("Нет ответа за %1 мс").arg(totalTimeoutMs);
+    else if (!answer.ok && answer.status == 0)
+        answer.error = reply->errorString();
     delete reply;
-    return result;
+    return answer;
+}
+
+// nullopt when the exchange failed.
+std::optional<QByteArray> perform(const HttpOptions &options, const QString &url,
+                                  const QByteArray *postBody, const QByteArray &contentType,
+                                  int totalTimeoutMs)
+{
+    HttpAnswer answer = exchange(options, url, postBody, contentType, {}, totalTimeoutMs);
+    if (!answer.ok)
+        return std::nullopt;
+    return std::move(answer.body);
 }
 
 } // namespace
@@ -102,6 +128,13 @@ bool HttpGetStream(const HttpOptions &options, const QString &url, QByteArray &b
         return false;
     body = *answer;
     return true;
+}
+
+HttpAnswer HttpPostRaw(const HttpOptions &options, const QString &url,
+                       const QByteArray &contentType, const HttpHeaders &headers,
+                       const QByteArray &body)
+{
+    return exchange(options, url, &body, contentType, headers, options.requestTimeoutMs);
 }
 
 bool HttpPostFile(const HttpOptions &options, const QString &url, const QString &partName,

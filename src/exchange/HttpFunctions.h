@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+#include <vector>
+
 // Blocking HTTP calls to the exchange server. Each call makes its own client
 // and waits in a local event loop, so the interface thread and the exchange
 // and update threads may call them at the same time (from a thread that is not
@@ -21,6 +24,23 @@ bool HttpGetLines(const HttpOptions &options, const QString &url, QStringList &l
 // GET of a download (the update archive, with the longer time-out); on success
 // replaces `body` with the answer, otherwise leaves it as it was.
 bool HttpGetStream(const HttpOptions &options, const QString &url, QByteArray &body);
+
+// What a service answered, whatever its status.
+struct HttpAnswer
+{
+    bool ok = false; // status 2xx and the whole body came
+    int status = 0;  // 0 when no answer came
+    QByteArray body;
+    QString error; // why no answer came (no connection, time-out), in Russian
+};
+using HttpHeaders = std::vector<std::pair<QByteArray, QByteArray>>;
+
+// POST of a body as it stands with extra headers, for services that are not
+// the exchange server; the answer is kept even for an error status, so that
+// it can be shown. The whole exchange is bounded by requestTimeoutMs.
+HttpAnswer HttpPostRaw(const HttpOptions &options, const QString &url,
+                       const QByteArray &contentType, const HttpHeaders &headers,
+                       const QByteArray &body);
 
 // Multipart POST of `source` as the file part `partName` / `fileName`,
 // followed by a field for every "name=value" line of `fields`. True when an

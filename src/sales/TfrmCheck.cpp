@@ -3,9 +3,14 @@
 #include "CheckLinesModel.h"
 #include "PackagingAction.h"
 #include "TFormCalculator.h"
+#include "TfrmCheckControlMarks.h"
+#include "TfrmSelectTypeTovar.h"
 #include "common/Clock.h"
 #include "common/Prompt.h"
 #include "data/fb/Fb.h"
+#include "fiscal/TKPObject.h"
+#include "printing/PrintMenu.h"
+#include "printing/ReportEngine.h"
 #include "settings/GridAppearance.h"
 #include "stock/TfrmAssortiment.h"
 
@@ -20,6 +25,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -67,6 +73,10 @@ TfrmCheck::TfrmCheck(fb::Attachment &att, Prompt &prompt, const Clock &clock,
     TimerTablo.setSingleShot(true);
     TimerTablo.setInterval(500);
     connect(&TimerTablo, &QTimer::timeout, this, &TfrmCheck::TimerTabloTimer);
+    m_printClickTimer.setSingleShot(true);
+    m_printClickTimer.setInterval(kDesignClickMs);
+    connect(&m_printClickTimer, &QTimer::timeout, this,
+            [this] { m_printClicksLeft = kDesignClicks - 1; });
     // Queued: a grid edit must be finished before the grid is read anew.
     connect(m_check.get(), &CheckModel::linesChanged, this, &TfrmCheck::linesChanged,
             Qt::QueuedConnection);
@@ -131,6 +141,10 @@ void TfrmCheck::buildControls()
     mnuDeleteLine->setShortcutContext(Qt::WidgetShortcut);
     DBGridEhCheck->addAction(mnuDeleteLine);
     connect(mnuDeleteLine, &QAction::triggered, this, &TfrmCheck::deleteCurrentLine);
+    mnuCheckMarks = mnuCheck->addAction(QStringLiteral("Проверить марки чека"));
+    mnuCheckMarks->setObjectName(QStringLiteral("mnuCheckMarks"));
+    mnuCheckMarks->setCheckable(true); // ticked after an OK check
+    connect(mnuCheckMarks, &QAction::triggered, this, &TfrmCheck::mnuCheckMarksClick);
     connect(DBGridEhCheck, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { mnuCheck->popup(DBGridEhCheck->mapToGlobal(p)); });
 
@@ -154,6 +168,15 @@ void TfrmCheck::buildControls()
     lblClearKey->setObjectName(QStringLiteral("lblClearKey"));
     btnDefer = button(this, "btnDefer", QStringLiteral("Отложить товар F4"));
     btnPay = button(this, "btnPay", QStringLiteral("Оплата F12"));
+    btnOpenDrawer = button(this, "btnOpenDrawer", QStringLiteral("Открыть денежный ящик"));
+    btnPrintCheck = new QToolButton(this);
+    btnPrintCheck->setObjectName(QStringLiteral("btnPrintCheck"));
+    btnPrintCheck->setText(QStringLiteral("Товарный чек F7"));
+    btnPrintCheck->setMinimumHeight(40);
+    btnPrintCheck->setPopupMode(QToolButton::MenuButtonPopup);
+    mnuPrintCheck = new QMenu(btnPrintCheck);
+    mnuPrintCheck->setObjectName(QStringLiteral("mnuPrintCheck"));
+    btnPrintCheck->setMenu(mnuPrintCheck);
     // The packaging dialog's controls go here.
     pnlFasovka = new QWidget(this);
     pnlFasovka->setObjectName(QStringLiteral("pnlFasovka"));
@@ -163,6 +186,8 @@ void TfrmCheck::buildControls()
     bottom->addWidget(pnlFasovka);
     bottom->addWidget(btnDeleteAll);
     bottom->addWidget(lblClearKey);
+    bottom->addWidget(btnOpenDrawer);
+    bottom->addWidget(btnPrintCheck);
     bottom->addStretch(1);
     bottom->addWidget(lblSummCheck);
     bottom->addWidget(btnDefer);
@@ -174,6 +199,18 @@ void TfrmCheck::buildControls()
     connect(btnDeleteAll, &QPushButton::clicked, this, &TfrmCheck::deleteAllLines);
     connect(btnDefer, &QPushButton::clicked, this, &TfrmCheck::deferCheck);
     connect(btnPay, &QPushButton::clicked, this, &TfrmCheck::payRequested);
+    connect(btnOpenDrawer, &QPushButton::clicked, this, &TfrmCheck::btnOpenDrawerClick);
+    connect(btnPrintCheck, &QToolButton::clicked, this, &TfrmCheck::btnPrintCheckClick);
+    if (m_links.reportEngine) {
+        PrintMenu::Window w;
+        w.caption = QStringLiteral("Чек");
+        w.folder = [this] { return m_links.reportEngine->formsFolder(); };
+        w.source = [this] {
+            return receiptSource(m_links.receipt ? m_links.receipt() : Receipt{});
+        };
+        w.firstItems = {{QStringLiteral("Товарный чек"), [this] { printGoodsReceipt(); }}};
+        printMenu = new PrintMenu(mnuPrintCheck, std::move(w), *m_links.reportEngine);
+    }
     connect(CBStorage, &QComboBox::activated, this, &TfrmCheck::CBStorageCloseUp);
 
     applyDesignLayout();
@@ -334,6 +371,11 @@ void TfrmCheck::useStockView(TfrmAssortiment *stock)
 
 void TfrmCheck::addPosition(int batchId, int quantity, const QString &code, int hsId)
 {
+    // The goods kind of a marked unit; a dietary supplement's code is
+    // queried. Neither holds the sale up.
+    if (hsId > 0 && m_links.codesQuery
+        && TfrmSelectTypeTovar::ask(this) == TfrmSelectTypeTovar::Kind::Supplement)
+        guarded([&] { TfrmCodesCheck::runForUnit(this, m_att, hsId, m_links.codesQuery()); });
     QString error;
     if (!guarded([&] { error = m_check->AddPosition(batchId, quantity, code, hsId); }))
         return;
@@ -399,6 +441,68 @@ void TfrmCheck::focusGrid()
     DBGridEhCheck->setFocus();
 }
 
+ReportSource TfrmCheck::receiptSource(const Receipt &receipt) const
+{
+    TorgCheckReport::Values v = receipt.values;
+    if (v.date.isEmpty())
+        v.date = m_clock.today().toString(QStringLiteral("dd.MM.yyyy"));
+    if (v.discount.isEmpty())
+        v.discount = TorgCheckReport::discountText(*m_check);
+    return TorgCheckReport::source(*m_check, *m_lines, v);
+}
+
+void TfrmCheck::printGoodsReceipt()
+{
+    if (!m_check->hasOpenCheck() || !m_links.reportEngine || !m_links.receipt)
+        return;
+    const Receipt r = m_links.receipt();
+    const ReportSource source = receiptSource(r);
+    if (r.preview)
+        m_links.reportEngine->preview(this, r.templatePath, source);
+    else
+        m_links.reportEngine->print(r.templatePath, source);
+}
+
+void TfrmCheck::btnPrintCheckClick()
+{
+    // Every click prints; the last of a quick series also opens the designer.
+    const bool design = m_printClicksLeft == 0;
+    m_printClicksLeft = design ? kDesignClicks - 1 : m_printClicksLeft - 1;
+    m_printClickTimer.start();
+    printGoodsReceipt();
+    if (design && m_links.reportEngine && m_links.receipt) {
+        const Receipt r = m_links.receipt();
+        const ReportSource source = receiptSource(r);
+        m_links.reportEngine->design(this, r.templatePath, source, r.designSavePath);
+    }
+}
+
+TKPObject *TfrmCheck::connectedKkm()
+{
+    TKPObject *kkm = m_links.kkm ? m_links.kkm() : nullptr;
+    if (kkm && kkm->Connected())
+        return kkm;
+    m_prompt.message(QStringLiteral("Ошибка"), QStringLiteral("Нет подключения к ККМ"),
+                     Prompt::Icon::Warning, Prompt::Ok, Prompt::Ok);
+    return nullptr;
+}
+
+void TfrmCheck::btnOpenDrawerClick()
+{
+    if (TKPObject *kkm = connectedKkm()) {
+        log(QStringLiteral("Открыть денежный ящик"));
+        kkm->OpenDrawer();
+    }
+}
+
+void TfrmCheck::mnuCheckMarksClick()
+{
+    if (TfrmCheckControlMarks::marksOf(*m_check).empty())
+        return;
+    if (TKPObject *kkm = connectedKkm())
+        mnuCheckMarks->setChecked(TfrmCheckControlMarks::run(this, *kkm, *m_check));
+}
+
 void TfrmCheck::reopenLines()
 {
     if (m_check->hasOpenCheck())
@@ -417,6 +521,7 @@ void TfrmCheck::linesChanged()
     const bool any = count > 0;
     btnPay->setEnabled(any);
     btnDefer->setEnabled(any);
+    btnPrintCheck->setEnabled(any);
     lblSummCheck->setText(Decimal<2>::from(m_check->totals().discounted).toString());
     if (m_links.setTabIcon)
         m_links.setTabIcon(any ? std::min(count - 1, 9) : -1);

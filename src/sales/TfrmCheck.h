@@ -3,6 +3,8 @@
 #include "CheckHost.h"
 #include "CheckModel.h"
 #include "CodeDispatcher.h"
+#include "TfrmCodesCheck.h"
+#include "TorgCheckReport.h"
 
 #include <QColor>
 #include <QTimer>
@@ -21,6 +23,10 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTableView;
+class QToolButton;
+class PrintMenu;
+class ReportEngine;
+class TKPObject;
 class TfrmAssortiment;
 
 namespace fb {
@@ -49,6 +55,15 @@ public:
         bool splitMarked = false;
         int saleSumBatch = 0;
     };
+    // How the commodity receipt prints now.
+    struct Receipt
+    {
+        QString templatePath; // edtDirForms + edtFormTorgCheck
+        bool preview = false; // cbPreviewTovCheck
+        // Where the designer saves the sales receipt's template.
+        QString designSavePath;
+        TorgCheckReport::Values values;
+    };
     // What the window calls outside its folder; an empty one does nothing.
     struct Links
     {
@@ -67,7 +82,19 @@ public:
             showOnDisplay;
         // The check tab's icon number (-1: none).
         std::function<void(int index)> setTabIcon;
+        // The register driver while the register is in use (nullptr otherwise).
+        std::function<TKPObject *()> kkm;
+        // The commodity receipt and the print menu "Чек".
+        ReportEngine *reportEngine = nullptr;
+        std::function<Receipt()> receipt;
+        // The marking system's code query; while set, adding a marked unit
+        // asks the goods kind first.
+        std::function<CodesQuery()> codesQuery;
     };
+    // Left clicks on btnPrintCheck, each within this time of the previous
+    // one, that open the designer at the last of them.
+    static constexpr int kDesignClicks = 4;
+    static constexpr int kDesignClickMs = 1000;
 
     TfrmCheck(fb::Attachment &att, Prompt &prompt, const Clock &clock,
               std::function<Options()> options, Links links, QWidget *parent = nullptr);
@@ -98,12 +125,17 @@ public:
     QPushButton *btnDefer;
     QPushButton *btnDeleteAll;
     QPushButton *btnFasovka;
+    QToolButton *btnPrintCheck;
+    QPushButton *btnOpenDrawer;
+    QMenu *mnuPrintCheck;
+    PrintMenu *printMenu = nullptr;
     // Room for the client and discount panel and for the packaging controls.
     QWidget *pnlClient;
     QWidget *pnlFasovka;
     QMenu *mnuCheck;
     QAction *mnuDeleteLine;
     QAction *actFasovka;
+    QAction *mnuCheckMarks;
     QTimer TimerTablo;
 
 public slots:
@@ -116,6 +148,13 @@ public slots:
     void deferCheck();
     void focusSearch();
     void focusGrid();
+    // F7: the commodity receipt of the open check.
+    void printGoodsReceipt();
+    void btnPrintCheckClick();
+    // F11: "Открыть денежный ящик".
+    void btnOpenDrawerClick();
+    // "Проверить марки чека".
+    void mnuCheckMarksClick();
 
 signals:
     void payRequested();
@@ -140,6 +179,9 @@ private:
     void TimerTabloTimer();
     bool gridKey(QKeyEvent *key);
     int currentLineId() const;
+    ReportSource receiptSource(const Receipt &receipt) const;
+    // The driver when the register is in use and connected; else says why not.
+    TKPObject *connectedKkm();
     // Runs a database step; an error goes to the error box and the log.
     bool guarded(const std::function<void()> &step);
 
@@ -153,4 +195,6 @@ private:
     CheckLinesModel *m_lines = nullptr;
     int m_storageIndex = -1; // the last accepted CBStorage item
     bool m_layoutRestored = false;
+    int m_printClicksLeft = kDesignClicks - 1;
+    QTimer m_printClickTimer;
 };

@@ -113,6 +113,11 @@ void Settings::selectStorage(int id)
     }
 }
 
+QString Settings::conturAddress() const
+{
+    return cmbContur == 1 ? edtConturWorkAddress : edtConturTestAddress;
+}
+
 QString Settings::kkmPortText() const
 {
     return SettingsLists::comPorts().value(cbPortKKM);
@@ -316,6 +321,10 @@ void Settings::load()
     edtTokenApt = readText(kParams, QStringLiteral("Токен организации"), {});
     cmbContur =
         readIndex(kParams, QStringLiteral("ID контура"), 0, int(SettingsLists::conturs().size()));
+    edtConturTestAddress = readText(kParams, QStringLiteral("Адрес тестового контура"),
+                                    defaultConturTestAddress());
+    edtConturWorkAddress = readText(kParams, QStringLiteral("Адрес промышленного контура"),
+                                    defaultConturWorkAddress());
     edtEMailForChecks = readText(kParams, QStringLiteral("E-mail для чеков"), {});
     const int taxes = int(SettingsLists::taxSystems().size());
     cmbTypeNalog = readIndex(kParams, QStringLiteral("Налогообложение"), 0, taxes);
@@ -447,6 +456,8 @@ void Settings::save()
     writeText(kParams, QStringLiteral("ИНН организации"), edtINN);
     writeText(kParams, QStringLiteral("Токен организации"), edtTokenApt);
     writeInt(kParams, QStringLiteral("ID контура"), cmbContur);
+    writeText(kParams, QStringLiteral("Адрес тестового контура"), edtConturTestAddress);
+    writeText(kParams, QStringLiteral("Адрес промышленного контура"), edtConturWorkAddress);
     writeText(kParams, QStringLiteral("E-mail для чеков"), edtEMailForChecks);
     writeInt(kParams, QStringLiteral("Налогообложение"), cmbTypeNalog);
     writeText(kParams, QStringLiteral("Адрес сервера обмена"), edtServerAddress);

@@ -56,6 +56,11 @@ public:
     {
         return QStringLiteral("ЛорвантаУчет_Стеллажная карточка.html");
     }
+    static QString defaultConturTestAddress()
+    {
+        return QStringLiteral("https://markirovka.sandbox.crptech.ru");
+    }
+    static QString defaultConturWorkAddress() { return QStringLiteral("https://markirovka.crpt.ru"); }
     static QDate defaultNakladClosed() { return QDate(2001, 1, 1); }
 
     Settings(TmdData &data, Prompt &prompt, QStringList commandLine);
@@ -86,6 +91,9 @@ public:
     // The entries of the four payment lists: an empty one, then the register
     // payment types by ID.
     const QStringList &payTypeEntries() const { return m_payTypeEntries; }
+
+    // The code-check service address of the chosen cmbContur entry.
+    QString conturAddress() const;
 
     // Register port and speed as the texts of their entries.
     QString kkmPortText() const;
@@ -163,6 +171,9 @@ public:
     QString edtINN;
     QString edtTokenApt;
     int cmbContur = 0;
+    // The marking system's code-check service of each cmbContur entry.
+    QString edtConturTestAddress = defaultConturTestAddress();
+    QString edtConturWorkAddress = defaultConturWorkAddress();
     QString edtEMailForChecks;
     int cmbTypeNalog = 0;
     int cbGDateSrok = 5;

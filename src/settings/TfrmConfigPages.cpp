@@ -290,6 +290,12 @@ QWidget *TfrmConfig::buildMainPage()
     QComboBox *contur = combo(org, "cmbContur", SettingsLists::conturs());
     m_binder->bindIndex(contur, s.cmbContur);
     f->addRow(QStringLiteral("Контур"), contur);
+    QLineEdit *conturTest = edit(org, "edtConturTestAddress");
+    m_binder->bind(conturTest, s.edtConturTestAddress);
+    f->addRow(QStringLiteral("Адрес тестового контура"), conturTest);
+    QLineEdit *conturWork = edit(org, "edtConturWorkAddress");
+    m_binder->bind(conturWork, s.edtConturWorkAddress);
+    f->addRow(QStringLiteral("Адрес промышленного контура"), conturWork);
     QLineEdit *mail = edit(org, "edtEMailForChecks");
     m_binder->bind(mail, s.edtEMailForChecks);
     f->addRow(QStringLiteral("E-mail для чеков"), mail);

@@ -201,6 +201,7 @@ TestExchangeServer::TestExchangeServer() : m_impl(std::make_unique<Impl>())
     d.answers[Endpoint::VersionList] = "VersionList\r\nCash57=845\r\nCash55=812\r\n";
     d.answers[Endpoint::Update] = defaultUpdateArchive();
     d.answers[Endpoint::NeedHelp] = "17\r\n";
+    d.answers[Endpoint::CodesCheck] = R"({"code":0,"description":"ok","codes":[]})";
 
     // Enough workers for requests that are kept waiting.
     d.server.new_task_queue = [] { return new httplib::ThreadPool(16); };
@@ -211,6 +212,7 @@ TestExchangeServer::TestExchangeServer() : m_impl(std::make_unique<Impl>())
     d.post(Endpoint::SendECheck, R"(/client_scripts/version11/send_echeck_v2\.php)");
     d.get(Endpoint::VersionList, R"(/client_scripts/version12/update_exe\.php)");
     d.get(Endpoint::NeedHelp, R"(/client_scripts/version12/need_help\.php)");
+    d.post(Endpoint::CodesCheck, R"(/api/v4/true-api/codes/check)");
     // Anything else is recorded and answered 404.
     d.server.Get(".*", [&d](const httplib::Request &req, httplib::Response &res) {
         d.record(req, {}, {});
