@@ -22,6 +22,7 @@ public:
         VersionList,     // GET  update_exe.php?operation=VersionList
         Update,          // GET  update_exe.php?operation=getUpdate: a zip with "cash.exe"
         NeedHelp,        // GET  need_help.php: a request number
+        UpdateSignature, // GET  update_exe.php?operation=getUpdateSign: empty until set
     };
 
     enum class Failure {
