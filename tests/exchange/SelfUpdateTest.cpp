@@ -419,3 +419,63 @@ TEST(TThreadUpdateExe, BuildNumberOfAVersion)
     EXPECT_EQ(TThreadUpdateExe::buildOfVersion("1.2.3"), 700);
     EXPECT_EQ(TThreadUpdateExe::buildOfVersion("1.2.3.dev"), 700);
 }
+
+namespace {
+
+struct ToolRun
+{
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+ToolRun cashAdmin(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(CASH_ADMIN_EXE), args);
+    ToolRun r;
+    if (!p.waitForFinished(60000))
+        return r;
+    r.code = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+} // namespace
+
+// The vendor's way: a key made and an archive signed by cash-admin, the
+// public key given to the program, the signature served beside the archive.
+TEST_F(SelfUpdate, ABuildSignedWithCashAdminIsInstalled)
+{
+    TempDir vendor;
+    const QString keyFile = vendor.file("update.key");
+    const ToolRun keygen = cashAdmin({"sign-update", "keygen", keyFile});
+    ASSERT_EQ(keygen.code, 0) << keygen.err.toStdString();
+    EXPECT_EQ(QFile::permissions(keyFile) & 0x0FF, QFile::Permissions()); // nothing for others
+    const QByteArray publicKey = UpdateSignature::parsePublicKey(keygen.out);
+    ASSERT_EQ(publicKey.size(), UpdateSignature::PublicKeyBytes) << keygen.out.toStdString();
+
+    // A second keygen never overwrites the key that signed published builds.
+    const QByteArray secret = readFile(keyFile);
+    EXPECT_EQ(cashAdmin({"sign-update", "keygen", keyFile}).code, 1);
+    EXPECT_EQ(readFile(keyFile), secret);
+
+    const QString archivePath = vendor.file("cash-812.zip");
+    const QByteArray archive = programZip(script("new"));
+    {
+        QFile f(archivePath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(archive);
+    }
+    const ToolRun signRun = cashAdmin({"sign-update", "sign", keyFile, archivePath});
+    ASSERT_EQ(signRun.code, 0) << signRun.err.toStdString();
+    EXPECT_EQ(signRun.out, archivePath + ".sig");
+    EXPECT_EQ(cashAdmin({"sign-update", "sign", archivePath, archivePath}).code, 1); // not a key
+
+    m_server.setAnswer(Endpoint::Update, archive);
+    m_server.setAnswer(Endpoint::UpdateSignature, readFile(archivePath + ".sig"));
+    m_params.publicKey = publicKey;
+    EXPECT_TRUE(run().updated);
+    EXPECT_EQ(runProgram(m_program), "new");
+}
