@@ -7,6 +7,7 @@
 #include "SettingsSetup.h"
 #include "SingleInstance.h"
 #include "ReserveImages.h"
+#include "SelfUpdate.h"
 #include "SettingsValues.h"
 #include "StockPrinting.h"
 #include "TfrmMain.h"
@@ -212,6 +213,19 @@ int main(int argc, char **argv)
     };
     // The bonus goods and the working windows' handlers join in with their windows.
     LoginSequence login(ctx, frmMain, settingsSetup, loginHooks);
+    // The update timer's runs, each with its own parameters of the moment.
+    SelfUpdate selfUpdate(
+        frmMain, [&settingsSetup] { return settingsSetup.settings().cbUpdateEXE; },
+        [&ctx, &settingsSetup]() -> TThreadUpdateExe * {
+            try {
+                return new TThreadUpdateExe(SelfUpdate::params(ctx, settingsSetup.settings()));
+            } catch (const fb::Error &e) {
+                ctx.log().append(QStringLiteral("Обновление отложено: нет версии БД (%1)")
+                                     .arg(e.text()));
+                return nullptr;
+            }
+        },
+        [&ctx](const QString &line) { ctx.log().append(line); });
     frmMain.setLoginHandler([&] { login.login(frmMain.edtPassword->text()); });
     // Without a window manager "maximised" means nothing: take the screen.
     if (const QScreen *screen = QGuiApplication::primaryScreen())
