@@ -50,6 +50,7 @@ TfrmMain::DockedWindow SettingsSetup::create(TfrmMain &main)
     };
     services.terminalSettings = [this](int kind) { showTerminalSettings(kind); };
     services.log = [this](const QString &line) { m_ctx.log().append(line); };
+    services.updateNow = [&main] { main.runUpdateTick(); };
 
     m_window = new TfrmConfig(data, settings, *m_hasher, prompt, m_ctx.clock(), services);
     AppContext *ctx = &m_ctx;

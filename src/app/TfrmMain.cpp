@@ -515,9 +515,22 @@ void TfrmMain::TimerObmenTimer()
 
 void TfrmMain::TimerUpdateTimer()
 {
+    // Started again at the end of the run; with updates off it stays stopped.
+    TimerUpdate.stop();
     if (m_updateStarter)
         m_updateStarter();
+}
+
+void TfrmMain::updateFinished(bool updated)
+{
+    TimerUpdate.stop();
     TimerUpdate.setInterval(1800000);
+    if (!updated && !m_exitRequested)
+        TimerUpdate.start();
+    if (!updated)
+        setStatusText(3, QStringLiteral("Версия программы - ") + programVersion());
+    if (m_exitRequested)
+        close();
 }
 
 void TfrmMain::ButtonExitClick()

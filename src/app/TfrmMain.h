@@ -74,6 +74,11 @@ public:
     void setExchangeStarter(std::function<void()> start) { m_exchangeStarter = std::move(start); }
     void setUpdateStarter(std::function<void()> start) { m_updateStarter = std::move(start); }
     void setUpdateRunning(std::function<bool()> running) { m_updateRunning = std::move(running); }
+    // The update timer's tick; also "Обновить" in the settings.
+    void runUpdateTick() { TimerUpdateTimer(); }
+    // The end of an update run: the timer's next tick in 30 minutes unless the
+    // program was updated or is waiting to close; a waiting close happens now.
+    void updateFinished(bool updated);
     // The settings window, made in the creation step that loads the settings.
     void setSettingsFactory(std::function<DockedWindow()> create)
     {

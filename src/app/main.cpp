@@ -8,6 +8,8 @@
 #include "SettingsSetup.h"
 #include "SingleInstance.h"
 #include "ReserveImages.h"
+#include "SelfUpdate.h"
+#include "TfrmHelp.h"
 #include "SettingsValues.h"
 #include "StockPrinting.h"
 #include "TfrmMain.h"
@@ -246,6 +248,35 @@ int main(int argc, char **argv)
     loginHooks.reconcileRegister = [&payment] { payment.reconcile(); };
     // The bonus goods and the working windows' handlers join in with their windows.
     LoginSequence login(ctx, frmMain, settingsSetup, loginHooks);
+    // The help page: remote-support tools and the support request.
+    TfrmHelp::Links helpLinks;
+    helpLinks.http = [&settingsSetup] { return SettingsValues::http(settingsSetup.settings()); };
+    helpLinks.requestBase = [&ctx, &settingsSetup] {
+        const Settings &s = settingsSetup.settings();
+        HelpRequest r;
+        r.userCode = s.lblUserCode;
+        r.regCode = ctx.workplaceKey();
+        r.nameOrg = s.edtNameOrg;
+        r.pointAddress = s.edtPointAddress;
+        return r;
+    };
+    helpLinks.phoneOrg = [&settingsSetup] { return settingsSetup.settings().edtPhoneOrg; };
+    helpLinks.programFolder = ctx.programFolder();
+    auto *frmHelp = new TfrmHelp(prompt, ctx.data().params(), helpLinks);
+    frmMain.dock(TfrmMain::pgHelp, {frmHelp, [frmHelp] { frmHelp->FormShow(); }, nullptr, nullptr});
+    // The update timer's runs, each with its own parameters of the moment.
+    SelfUpdate selfUpdate(
+        frmMain, [&settingsSetup] { return settingsSetup.settings().cbUpdateEXE; },
+        [&ctx, &settingsSetup]() -> TThreadUpdateExe * {
+            try {
+                return new TThreadUpdateExe(SelfUpdate::params(ctx, settingsSetup.settings()));
+            } catch (const fb::Error &e) {
+                ctx.log().append(QStringLiteral("Обновление отложено: нет версии БД (%1)")
+                                     .arg(e.text()));
+                return nullptr;
+            }
+        },
+        [&ctx](const QString &line) { ctx.log().append(line); });
     frmMain.setLoginHandler([&] { login.login(frmMain.edtPassword->text()); });
     // The exchange: the timer's balance runs on a thread of their own.
     ObmenScheduler obmen([&]() -> std::optional<ObmenParams> {

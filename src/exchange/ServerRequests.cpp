@@ -112,15 +112,32 @@ QString SelectBuild(const QStringList &versionList, int databaseVersion)
     return {};
 }
 
-QByteArray DownloadUpdate(const HttpOptions &options, const QString &userCode, int compId,
-                          const QString &build)
+namespace {
+
+QByteArray getUpdateFile(const HttpOptions &options, const QString &userCode, int compId,
+                         const QString &build, const char *operation)
 {
     const QString url = ServerUrl(options, QLatin1String(ServerPaths::UpdateExe))
                         + "?user_code=" + plain(userCode.trimmed()) + "&comp_id=" + plain(compId)
-                        + "&exeName=Cash&newVer=" + plain(build) + "&operation=getUpdate";
+                        + "&exeName=Cash&newVer=" + plain(build) + "&operation="
+                        + QLatin1String(operation);
     QByteArray body;
     HttpGetStream(options, url, body);
     return body;
+}
+
+} // namespace
+
+QByteArray DownloadUpdate(const HttpOptions &options, const QString &userCode, int compId,
+                          const QString &build)
+{
+    return getUpdateFile(options, userCode, compId, build, "getUpdate");
+}
+
+QByteArray DownloadUpdateSignature(const HttpOptions &options, const QString &userCode, int compId,
+                                   const QString &build)
+{
+    return getUpdateFile(options, userCode, compId, build, "getUpdateSign");
 }
 
 bool SendHelpRequest(const HttpOptions &options, const HelpRequest &request, Prompt &prompt)

@@ -63,6 +63,11 @@ QString SelectBuild(const QStringList &versionList, int databaseVersion);
 QByteArray DownloadUpdate(const HttpOptions &options, const QString &userCode, int compId,
                           const QString &build);
 
+// The detached signature of that archive: the same request with
+// operation=getUpdateSign instead of getUpdate. Empty when there is no answer.
+QByteArray DownloadUpdateSignature(const HttpOptions &options, const QString &userCode, int compId,
+                                   const QString &build);
+
 struct HelpRequest
 {
     QString userCode;

@@ -329,6 +329,7 @@ void Settings::load()
     const int taxes = int(SettingsLists::taxSystems().size());
     cmbTypeNalog = readIndex(kParams, QStringLiteral("Налогообложение"), 0, taxes);
     edtServerAddress = readText(kParams, QStringLiteral("Адрес сервера обмена"), {});
+    edtUpdateKey = readText(kParams, QStringLiteral("Ключ подписи обновлений"), {});
     if (cmbTypeNalog == 0) {
         m_prompt.message(QStringLiteral("Предупреждение"),
                          QStringLiteral("Установлен режим налогообложения ЕНВД. Проверьте режим "
@@ -461,6 +462,7 @@ void Settings::save()
     writeText(kParams, QStringLiteral("E-mail для чеков"), edtEMailForChecks);
     writeInt(kParams, QStringLiteral("Налогообложение"), cmbTypeNalog);
     writeText(kParams, QStringLiteral("Адрес сервера обмена"), edtServerAddress);
+    writeText(kParams, QStringLiteral("Ключ подписи обновлений"), edtUpdateKey);
     writeInt(kParams, QStringLiteral("Период истекающих сроков годности"), cbGDateSrok);
     writeInt(kParams, QStringLiteral("Выделение истекающих сроков годности"), clGDateSelColor);
     writeInt(kParams, QStringLiteral("Выделение маркированных товаров"), clMarkSelColor);

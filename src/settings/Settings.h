@@ -189,6 +189,8 @@ public:
     bool cbPreviewTovCheck = false;
     // The vendor's exchange server; empty = the program's built-in address.
     QString edtServerAddress;
+    // The public key that update archives are signed with; empty: the built-in one.
+    QString edtUpdateKey;
     int CBStorage = NoStorage;
 
     // The "Check" item: payment type names (empty = button not used).

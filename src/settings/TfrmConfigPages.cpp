@@ -627,6 +627,11 @@ QWidget *TfrmConfig::buildUpdatePage()
     server->setPlaceholderText(QStringLiteral("адрес, встроенный в программу"));
     m_binder->bind(server, s.edtServerAddress);
     f->addRow(QStringLiteral("Адрес сервера обмена"), server);
+    // Only for a private update server that signs its builds with its own key.
+    QLineEdit *key = edit(page, "edtUpdateKey");
+    key->setPlaceholderText(QStringLiteral("ключ, встроенный в программу"));
+    m_binder->bind(key, s.edtUpdateKey);
+    f->addRow(QStringLiteral("Ключ подписи обновлений"), key);
     QPushButton *now =
         serviceButton("btnUpdateNow", QStringLiteral("Обновить"), bool(m_services.updateNow), page);
     connect(now, &QPushButton::clicked, this, &TfrmConfig::btnUpdateNowClick);

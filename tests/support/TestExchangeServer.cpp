@@ -100,8 +100,10 @@ struct TestExchangeServer::Impl
             res.set_content("<html><body>Not Found</body></html>", "text/html");
             return;
         }
-        const std::string type =
-            endpoint == Endpoint::Update ? "application/zip" : "text/plain; charset=windows-1251";
+        const std::string type = endpoint == Endpoint::Update ? "application/zip"
+                                 : endpoint == Endpoint::UpdateSignature
+                                     ? "application/octet-stream"
+                                     : "text/plain; charset=windows-1251";
         switch (f) {
         case Failure::None:
             break;
@@ -155,8 +157,9 @@ struct TestExchangeServer::Impl
             if (endpoint == Endpoint::VersionList) {
                 const QByteArray op = r.queryValue("operation");
                 e = op == "VersionList"   ? std::optional(Endpoint::VersionList)
-                    : op == "getUpdate" ? std::optional(Endpoint::Update)
-                                        : std::nullopt;
+                    : op == "getUpdate"   ? std::optional(Endpoint::Update)
+                    : op == "getUpdateSign" ? std::optional(Endpoint::UpdateSignature)
+                                            : std::nullopt;
             }
             answer(e, res);
         });

@@ -23,6 +23,7 @@ public:
         Update,          // GET  update_exe.php?operation=getUpdate: a zip with "cash.exe"
         NeedHelp,        // GET  need_help.php: a request number
         CodesCheck,      // POST /api/v4/true-api/codes/check of the marking system: JSON
+        UpdateSignature, // GET  update_exe.php?operation=getUpdateSign: empty until set
     };
 
     enum class Failure {

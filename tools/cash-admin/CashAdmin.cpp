@@ -4,9 +4,13 @@
 #include "data/DatabaseOpener.h"
 #include "data/SchemaUpgrader.h"
 #include "data/fb/Fb.h"
+#include "common/OwnerOnlyFiles.h"
+#include "exchange/UpdateSignature.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTextStream>
 
 CashAdmin::CashAdmin(QTextStream &out, QTextStream &err, const QDate &today)
@@ -20,6 +24,12 @@ int CashAdmin::run(const QStringList &args)
         return createDb(args[1]);
     if (args.size() == 2 && args[0] == QLatin1String("recalc"))
         return recalc(args[1]);
+    if (args.size() == 3 && args[0] == QLatin1String("sign-update")
+        && args[1] == QLatin1String("keygen"))
+        return signUpdateKeygen(args[2]);
+    if (args.size() == 4 && args[0] == QLatin1String("sign-update")
+        && args[1] == QLatin1String("sign"))
+        return signUpdateSign(args[2], args[3]);
     if (args.size() >= 2 && args[0] == QLatin1String("demo-data")) {
         int lots = DefaultLots;
         if (args.size() == 4 && args[2] == QLatin1String("--lots")) {
@@ -45,7 +55,9 @@ int CashAdmin::usage()
     m_err << QStringLiteral("Использование:\n"
                             "  cash-admin create-db ПУТЬ\n"
                             "  cash-admin demo-data ПУТЬ [--lots N]\n"
-                            "  cash-admin recalc ПУТЬ")
+                            "  cash-admin recalc ПУТЬ\n"
+                            "  cash-admin sign-update keygen ФАЙЛ_КЛЮЧА\n"
+                            "  cash-admin sign-update sign ФАЙЛ_КЛЮЧА АРХИВ")
           << Qt::endl;
     return 2;
 }
@@ -158,4 +170,59 @@ int CashAdmin::recalc(const QString &path)
         m_err << QStringLiteral("Ошибка пересчета остатков %1: %2").arg(path, e.text()) << Qt::endl;
         return 1;
     }
+}
+
+int CashAdmin::signUpdateKeygen(const QString &keyFile)
+{
+    if (QFileInfo::exists(keyFile)) {
+        // A key that signed published builds must not be lost by a slip.
+        m_err << QStringLiteral("Файл %1 уже существует: ключ не перезаписывается.").arg(keyFile)
+              << Qt::endl;
+        return 1;
+    }
+    const UpdateSignature::KeyPair pair = UpdateSignature::generateKeyPair();
+    // The secret key is readable by its owner only, from the moment it exists.
+    const OwnerOnlyFiles ownerOnly;
+    QSaveFile file(keyFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pair.secretKey.toBase64() + "\n") < 0
+        || !file.commit()) {
+        m_err << QStringLiteral("Не удалось записать %1: %2").arg(keyFile, file.errorString())
+              << Qt::endl;
+        return 1;
+    }
+    m_out << QString::fromLatin1(pair.publicKey.toBase64()) << Qt::endl;
+    return 0;
+}
+
+int CashAdmin::signUpdateSign(const QString &keyFile, const QString &archive)
+{
+    QFile key(keyFile);
+    if (!key.open(QIODevice::ReadOnly)) {
+        m_err << QStringLiteral("Не удалось прочитать ключ %1: %2").arg(keyFile, key.errorString())
+              << Qt::endl;
+        return 1;
+    }
+    const auto secret = QByteArray::fromBase64Encoding(key.readAll().trimmed(),
+                                                       QByteArray::AbortOnBase64DecodingErrors);
+    if (!secret || secret.decoded.size() != UpdateSignature::SecretKeyBytes) {
+        m_err << QStringLiteral("Файл %1 не содержит ключа подписи.").arg(keyFile) << Qt::endl;
+        return 1;
+    }
+    QFile in(archive);
+    if (!in.open(QIODevice::ReadOnly)) {
+        m_err << QStringLiteral("Не удалось прочитать %1: %2").arg(archive, in.errorString())
+              << Qt::endl;
+        return 1;
+    }
+    const QByteArray signature = UpdateSignature::sign(in.readAll(), secret.decoded);
+    const QString sigPath = archive + QStringLiteral(".sig");
+    QSaveFile out(sigPath);
+    if (signature.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(signature) < 0
+        || !out.commit()) {
+        m_err << QStringLiteral("Не удалось записать %1: %2").arg(sigPath, out.errorString())
+              << Qt::endl;
+        return 1;
+    }
+    m_out << sigPath << Qt::endl;
+    return 0;
 }

@@ -15,6 +15,10 @@ struct ConnectParams;
 //   create-db PATH                a new database with the current schema
 //   demo-data PATH [--lots N]     a demo pharmacy in an empty database
 //   recalc PATH                   recalculates every batch balance
+//   sign-update keygen KEYFILE    a new update signing key: the secret key into
+//                                 KEYFILE (owner only), the public key printed
+//   sign-update sign KEYFILE ARCHIVE
+//                                 the archive's signature into ARCHIVE.sig
 // PATH is a local file or "host:path" / "host/port:path" on a Firebird
 // server; the server's user and password come from ISC_USER and ISC_PASSWORD.
 class CashAdmin
@@ -32,6 +36,8 @@ private:
     int createDb(const QString &path);
     int demoData(const QString &path, int lots);
     int recalc(const QString &path);
+    int signUpdateKeygen(const QString &keyFile);
+    int signUpdateSign(const QString &keyFile, const QString &archive);
     int usage();
     fb::ConnectParams params(const QString &path) const;
     // An existing database, checked and upgraded; false (the reason told) when refused.
