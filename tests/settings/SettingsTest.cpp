@@ -24,10 +24,12 @@ protected:
     {
         exec(QStringLiteral("INSERT INTO TBL_TORG_POINTS (ID, NAME_POINT, LOCALE_STORAGE) "
                             "VALUES (1, 'Торговый зал', 1)"));
-        exec(QStringLiteral("INSERT INTO TBL_TYPES_PAY (ID, NAME_PAY, USE_KKM, NUM_PAY_ON_KKM) "
-                            "VALUES (1, 'Наличными', 1, 0)"));
-        exec(QStringLiteral("INSERT INTO TBL_TYPES_PAY (ID, NAME_PAY, USE_KKM, NUM_PAY_ON_KKM) "
-                            "VALUES (2, 'Кредитной картой', 1, 1)"));
+        exec(QStringLiteral(
+            "UPDATE OR INSERT INTO TBL_TYPES_PAY (ID, NAME_PAY, USE_KKM, NUM_PAY_ON_KKM) "
+            "VALUES (1, 'Наличными', 1, 0) MATCHING (ID)"));
+        exec(QStringLiteral(
+            "UPDATE OR INSERT INTO TBL_TYPES_PAY (ID, NAME_PAY, USE_KKM, NUM_PAY_ON_KKM) "
+            "VALUES (2, 'Кредитной картой', 1, 1) MATCHING (ID)"));
     }
 
     QString storageParam() const
@@ -247,6 +249,8 @@ TEST_F(SettingsTest, FirstLoadStoresEveryDefaultInTheDatabaseAndTheXmlCopy)
 
 TEST_F(SettingsTest, WithoutReferenceRowsTheStorageIsNotWrittenAndPaymentsStayEmpty)
 {
+    // a database made before new ones got the standard payment types
+    exec(QStringLiteral("DELETE FROM TBL_TYPES_PAY"));
     auto s = makeSettings();
     s->load();
     EXPECT_EQ(s->storageId(), std::nullopt);

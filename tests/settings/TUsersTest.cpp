@@ -85,10 +85,12 @@ TEST_F(TUsersTest, RightsArePresentExactlyWhereTheColumnIsOne)
 
 TEST_F(TUsersTest, LoginLoadsTheRegisterPaymentTypesAndAFailureClearsEverything)
 {
-    exec(QStringLiteral("INSERT INTO TBL_TYPES_PAY (ID, NAME_PAY, USE_KKM, NUM_PAY_ON_KKM) VALUES "
-                        "(2, 'Картой', 1, 1)"));
-    exec(QStringLiteral("INSERT INTO TBL_TYPES_PAY (ID, NAME_PAY, USE_KKM, NUM_PAY_ON_KKM) VALUES "
-                        "(1, 'Наличными', 1, 0)"));
+    exec(QStringLiteral(
+        "UPDATE OR INSERT INTO TBL_TYPES_PAY (ID, NAME_PAY, USE_KKM, NUM_PAY_ON_KKM) "
+        "VALUES (2, 'Картой', 1, 1) MATCHING (ID)"));
+    exec(QStringLiteral(
+        "UPDATE OR INSERT INTO TBL_TYPES_PAY (ID, NAME_PAY, USE_KKM, NUM_PAY_ON_KKM) "
+        "VALUES (1, 'Наличными', 1, 0) MATCHING (ID)"));
     exec(QStringLiteral("INSERT INTO TBL_TYPES_PAY (ID, NAME_PAY, USE_KKM, NUM_PAY_ON_KKM) VALUES "
                         "(3, 'Списание', 0, 5)"));
     addUser(1, QStringLiteral("Кассир"), hash(QStringLiteral("1111")), UserRights::columns(),

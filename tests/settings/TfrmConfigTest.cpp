@@ -36,10 +36,12 @@ protected:
                             "VALUES (1, 'Торговый зал', 1)"));
         exec(QStringLiteral("INSERT INTO TBL_TORG_POINTS (ID, NAME_POINT, LOCALE_STORAGE) "
                             "VALUES (2, 'Склад', 1)"));
-        exec(QStringLiteral("INSERT INTO TBL_TYPES_PAY (ID, NAME_PAY, USE_KKM, NUM_PAY_ON_KKM) "
-                            "VALUES (1, 'Наличными', 1, 0)"));
-        exec(QStringLiteral("INSERT INTO TBL_TYPES_PAY (ID, NAME_PAY, USE_KKM, NUM_PAY_ON_KKM) "
-                            "VALUES (2, 'Кредитной картой', 1, 1)"));
+        exec(QStringLiteral(
+            "UPDATE OR INSERT INTO TBL_TYPES_PAY (ID, NAME_PAY, USE_KKM, NUM_PAY_ON_KKM) "
+            "VALUES (1, 'Наличными', 1, 0) MATCHING (ID)"));
+        exec(QStringLiteral(
+            "UPDATE OR INSERT INTO TBL_TYPES_PAY (ID, NAME_PAY, USE_KKM, NUM_PAY_ON_KKM) "
+            "VALUES (2, 'Кредитной картой', 1, 1) MATCHING (ID)"));
     }
 
     TfrmConfig &makeWindow(TfrmConfig::Services services = {})
