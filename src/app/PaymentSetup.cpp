@@ -7,6 +7,8 @@
 #include "data/TmdData.h"
 #include "data/WorkLog.h"
 #include "printing/TESCTablo.h"
+#include "sales/CheckClientPanel.h"
+#include "sales/TfrmAuthCreditEnter.h"
 #include "sales/TfrmCheck.h"
 #include "settings/Settings.h"
 #include "settings/SettingsLists.h"
@@ -55,7 +57,8 @@ void PaymentSetup::pay()
     // cash, the first pay type, until the window has its pay-type controls
     PaymentInput in;
     try {
-        m_payment->btnPayClick(settings(), in);
+        if (m_payment->btnPayClick(settings(), in))
+            m_check.clientPanel().paymentFinished();
     } catch (const fb::Error &e) {
         log(QStringLiteral("\terr: %1").arg(e.text()));
         m_ctx.prompt().error(e.text(), QStringLiteral("Ошибка"));
@@ -79,15 +82,7 @@ void PaymentSetup::log(const QString &message)
 
 std::optional<QString> PaymentSetup::askAuthCode(int length)
 {
-    const QString label =
-        QStringLiteral("Введите код авторизации\n с чека терминала (%1 символов)").arg(length);
-    return m_ctx.prompt().inputChecked(
-        Prompt::applicationTitle(), label, QString(), [length](const QString &text) {
-            return text.trimmed().size() == length
-                       ? QString()
-                       : QStringLiteral("Код авторизации должен быть длиной %1 символов.")
-                             .arg(length);
-        });
+    return TfrmAuthCreditEnter::ask(&m_check, length);
 }
 
 void PaymentSetup::showThanksOnDisplay()

@@ -1,6 +1,7 @@
 #include "CheckClient.h"
 
 #include "CheckModel.h"
+#include "CodeDispatcher.h"
 #include "data/fb/Fb.h"
 
 #include <algorithm>
@@ -19,11 +20,7 @@ QString CheckClient::name() const
 
 bool CheckClient::isDiscountCard(const QString &code, const QString &prefix)
 {
-    if (code.size() != 13 && code.size() != 8)
-        return false;
-    if (!std::all_of(code.begin(), code.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
-        return false;
-    return prefix.size() >= 2 && code.left(2) == prefix.left(2);
+    return CodeDispatcher::isDiscountCard(code, prefix);
 }
 
 bool CheckClient::mayBeCardNumber(const QString &code)

@@ -193,6 +193,12 @@ bool CheckClientPanel::processCode(const QString &code)
     return true;
 }
 
+void CheckClientPanel::attachFound(const ClientRef &client)
+{
+    m_client.attach(client);
+    showClient();
+}
+
 void CheckClientPanel::btnRecipientClick()
 {
     m_recipient.editValues();

@@ -40,6 +40,8 @@ public:
     // number (attached, or the new client's card was cancelled), false when
     // the goods search should have it.
     bool processCode(const QString &code);
+    // A client whose card the code dispatcher found.
+    void attachFound(const ClientRef &client);
     // The button of the field "Клиент".
     void chooseClient();
     // The small button at the right of the field.

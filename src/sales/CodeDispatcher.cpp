@@ -23,7 +23,7 @@ std::optional<ClientCard> CodeDispatcher::findClientCard(const QString &code)
 {
     fb::Transaction tr = m_att.startTransaction();
     fb::Statement st(m_att, tr,
-                     QStringLiteral("SELECT SERVER_ID, DISCOUNT_PROC, NAME_CLIENT FROM TBL_CLIENTS "
+                     QStringLiteral("SELECT ID, DISCOUNT_PROC, NAME_CLIENT FROM TBL_CLIENTS "
                                     "WHERE NUM_CARD=:NUM_CARD"));
     st.bind(QStringLiteral("NUM_CARD"), code);
     std::optional<ClientCard> card;

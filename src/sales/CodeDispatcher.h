@@ -12,7 +12,7 @@ class Attachment;
 // A client card found by its number.
 struct ClientCard
 {
-    qint64 serverId = 0;
+    qint64 id = 0; // TBL_CLIENTS.ID
     int discountProc = 0;
     QString name;
 };

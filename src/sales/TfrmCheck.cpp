@@ -1,8 +1,11 @@
 #include "TfrmCheck.h"
 
+#include "CheckClientPanel.h"
 #include "CheckLinesModel.h"
 #include "PackagingAction.h"
 #include "TFormCalculator.h"
+#include "TfrmRecipient.h"
+#include "TfrmSelClient.h"
 #include "TfrmCheckControlMarks.h"
 #include "TfrmSelectTypeTovar.h"
 #include "common/Clock.h"
@@ -44,8 +47,8 @@ QPushButton *button(QWidget *parent, const char *name, const QString &text)
 
 TfrmCheck::TfrmCheck(fb::Attachment &att, Prompt &prompt, const Clock &clock,
                      std::function<Options()> options, Links links, QWidget *parent)
-    : QWidget(parent), m_att(att), m_prompt(prompt), m_clock(clock),
-      m_options(std::move(options)), m_links(std::move(links))
+    : QWidget(parent), m_att(att), m_prompt(prompt), m_clock(clock), m_options(std::move(options)),
+      m_links(std::move(links))
 {
     setObjectName(QStringLiteral("frmCheck"));
     setWindowTitle(QStringLiteral("Чек"));
@@ -57,8 +60,14 @@ TfrmCheck::TfrmCheck(fb::Attachment &att, Prompt &prompt, const Clock &clock,
         if (m_links.filterStock)
             m_links.filterStock(code);
     };
-    t.discountCard = [this](const QString &code) { emit discountCardScanned(code); };
-    t.clientCard = [this](const ClientCard &card) { emit clientCardFound(card); };
+    t.discountCard = [this](const QString &code) {
+        m_clientPanel->processCode(code);
+        emit discountCardScanned(code);
+    };
+    t.clientCard = [this](const ClientCard &card) {
+        m_clientPanel->attachFound(ClientRef{card.id, card.name});
+        emit clientCardFound(card);
+    };
     t.findAndSend = [this](const QString &code) {
         if (m_links.findAndSend)
             m_links.findAndSend(code);
@@ -113,11 +122,17 @@ void TfrmCheck::buildControls()
     top->addWidget(CBStorage);
     root->addLayout(top);
 
-    // The client and discount panel goes here.
+    // The discount buttons, the client and the prescription.
     pnlClient = new QWidget(this);
     pnlClient->setObjectName(QStringLiteral("pnlClient"));
     auto *clientLayout = new QHBoxLayout(pnlClient);
     clientLayout->setContentsMargins(0, 0, 0, 0);
+    m_selClient = new TfrmSelClient(m_att, this);
+    m_recipient = new TfrmRecipient(m_clock, m_prompt, this);
+    m_clientPanel = new CheckClientPanel(
+        m_att, *m_check, m_clock, *m_selClient, *m_recipient,
+        [this] { return m_options ? m_options().discountPrefix : QString(); }, pnlClient);
+    clientLayout->addWidget(m_clientPanel);
     root->addWidget(pnlClient);
 
     DBGridEhCheck = new QTableView(this);
@@ -126,9 +141,9 @@ void TfrmCheck::buildControls()
     DBGridEhCheck->setModel(m_lines);
     DBGridEhCheck->setSelectionBehavior(QAbstractItemView::SelectItems);
     DBGridEhCheck->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGridEhCheck->setEditTriggers(QAbstractItemView::DoubleClicked
-                                   | QAbstractItemView::EditKeyPressed
-                                   | QAbstractItemView::AnyKeyPressed);
+    DBGridEhCheck->setEditTriggers(QAbstractItemView::DoubleClicked |
+                                   QAbstractItemView::EditKeyPressed |
+                                   QAbstractItemView::AnyKeyPressed);
     DBGridEhCheck->setContextMenuPolicy(Qt::CustomContextMenu);
     DBGridEhCheck->installEventFilter(this);
     root->addWidget(DBGridEhCheck, 1);
@@ -152,8 +167,7 @@ void TfrmCheck::buildControls()
     actFasovka = new QAction(QStringLiteral("Расфасовать товар"), this);
     actFasovka->setObjectName(QStringLiteral("actFasovka"));
     addAction(actFasovka);
-    connect(actFasovka, &QAction::triggered, this,
-            [this] { packagingRequested(currentLineId()); });
+    connect(actFasovka, &QAction::triggered, this, [this] { packagingRequested(currentLineId()); });
 
     auto *bottom = new QHBoxLayout;
     lblSummCheck = new QLabel(this);
@@ -373,8 +387,8 @@ void TfrmCheck::addPosition(int batchId, int quantity, const QString &code, int 
 {
     // The goods kind of a marked unit; a dietary supplement's code is
     // queried. Neither holds the sale up.
-    if (hsId > 0 && m_links.codesQuery
-        && TfrmSelectTypeTovar::ask(this) == TfrmSelectTypeTovar::Kind::Supplement)
+    if (hsId > 0 && m_links.codesQuery &&
+        TfrmSelectTypeTovar::ask(this) == TfrmSelectTypeTovar::Kind::Supplement)
         guarded([&] { TfrmCodesCheck::runForUnit(this, m_att, hsId, m_links.codesQuery()); });
     QString error;
     if (!guarded([&] { error = m_check->AddPosition(batchId, quantity, code, hsId); }))
@@ -545,7 +559,8 @@ bool TfrmCheck::gridKey(QKeyEvent *key)
     const int row = std::max(DBGridEhCheck->currentIndex().row(), 0);
     auto go = [this, row](int c) {
         if (m_lines->rowCount() > 0)
-            DBGridEhCheck->setCurrentIndex(m_lines->index(std::min(row, m_lines->rowCount() - 1), c));
+            DBGridEhCheck->setCurrentIndex(
+                m_lines->index(std::min(row, m_lines->rowCount() - 1), c));
         return true;
     };
     if (QApplication::focusWidget() != DBGridEhCheck) {
@@ -575,8 +590,8 @@ bool TfrmCheck::gridKey(QKeyEvent *key)
         break;
     }
     const QString text = key->text();
-    if (text.size() != 1 || !text.at(0).isPrint()
-        || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+    if (text.size() != 1 || !text.at(0).isPrint() ||
+        (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
         return false;
     if (column == CheckLinesModel::ColQntSale || column == CheckLinesModel::ColDiscountProc)
         return false;
@@ -591,8 +606,8 @@ bool TfrmCheck::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (watched == edtFindNew
-            && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        if (watched == edtFindNew &&
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
             edtFindNewEnter();
             return true;
         }

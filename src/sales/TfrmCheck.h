@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class CheckClientPanel;
 class CheckLinesModel;
 class Clock;
 class Prompt;
@@ -28,6 +29,8 @@ class PrintMenu;
 class ReportEngine;
 class TKPObject;
 class TfrmAssortiment;
+class TfrmRecipient;
+class TfrmSelClient;
 
 namespace fb {
 class Attachment;
@@ -102,6 +105,7 @@ public:
 
     CheckModel &check() { return *m_check; }
     CodeDispatcher &codes() { return *m_codes; }
+    CheckClientPanel &clientPanel() { return *m_clientPanel; }
 
     // The show handler: storages, lines, grid layout, key captions.
     void FormShow();
@@ -192,6 +196,9 @@ private:
     Links m_links;
     std::unique_ptr<CheckModel> m_check;
     std::unique_ptr<CodeDispatcher> m_codes;
+    TfrmSelClient *m_selClient = nullptr;
+    TfrmRecipient *m_recipient = nullptr;
+    CheckClientPanel *m_clientPanel = nullptr;
     CheckLinesModel *m_lines = nullptr;
     int m_storageIndex = -1; // the last accepted CBStorage item
     bool m_layoutRestored = false;

@@ -26,7 +26,7 @@ protected:
         t.discountCard = [this](const QString &c) { m_calls << QStringLiteral("discount:") + c; };
         t.clientCard = [this](const ClientCard &card) {
             m_calls << QStringLiteral("client:%1:%2:%3")
-                           .arg(card.serverId)
+                           .arg(card.id)
                            .arg(card.discountProc)
                            .arg(card.name);
         };
@@ -85,9 +85,9 @@ TEST_F(CodeDispatcherTest, EachCodeTakesItsRoute)
         {"only the first two prefix characters count", false, "2899", "2812345678901",
          R::DiscountCard, {"discount:2812345678901", "reopen"}},
         {"client card by its number", false, "28", "4601234567890", R::ClientCard,
-         {"client:7001:5:Петров П.П.", "reopen"}},
+         {"client:1:5:Петров П.П.", "reopen"}},
         {"client card with letters", false, "28", "VIP-17", R::ClientCard,
-         {"client:7003:10:Кузнецова", "reopen"}},
+         {"client:3:10:Кузнецова", "reopen"}},
         {"no card: goods", false, "28", "4601234567891", R::Goods,
          {"goods:4601234567891", "reopen"}},
         {"quote in a code stays a value", false, "28", "1' OR '1'='1", R::Goods,

@@ -1,5 +1,6 @@
 #include "../stock/StockTestDb.h"
 #include "common/Clock.h"
+#include "sales/CheckClientPanel.h"
 #include "sales/CheckLinesModel.h"
 #include "sales/TfrmCheck.h"
 #include "sales/TfrmSetFasovka.h"
@@ -169,8 +170,8 @@ TEST_F(TfrmCheckTest, ScanEditDeleteAndDeferThroughTheControls)
         bool refused;
         QString searchLine;
     } edits[] = {
-        {"2.6", "3", false, ""},  {"abc", "3", true, ""},    {"0", "1", false, ""},
-        {"4", "4", false, ""},    {"-3", "1", false, ""},    {"12345", "1", false, "12345"},
+        {"2.6", "3", false, ""}, {"abc", "3", true, ""}, {"0", "1", false, ""},
+        {"4", "4", false, ""},   {"-3", "1", false, ""}, {"12345", "1", false, "12345"},
     };
     for (const auto &e : edits) {
         SCOPED_TRACE(e.typed.toStdString());
@@ -345,4 +346,37 @@ TEST_F(TfrmCheckTest, PackagingButtonSplitsAPackage)
               4);
     EXPECT_EQ(logWith(QStringLiteral("Добавление позиции")).size(), 2);
     EXPECT_EQ(m_window->focusWidget(), grid()); // the window's focus, once it is active again
+}
+
+// A discount card scanned into the search line attaches its client: the name
+// shows and the client's percent goes onto the lines; a card number that is
+// no discount card attaches its client the same way.
+TEST_F(TfrmCheckTest, AScannedCardAttachesItsClientAndDiscount)
+{
+    auto addClient = [this](qint64 id, const QString &card, int percent, const QString &name) {
+        StockTestDb(m_att).exec(
+            QStringLiteral("INSERT INTO TBL_CLIENTS (ID, SERVER_ID, NUM_CARD, NAME_CLIENT, "
+                           "DISCOUNT_PROC, TYPE_CLIENT) VALUES (:ID, :SID, :CARD, :NAME, :P, 1)"),
+            {{"ID", int64_t(id)},
+             {"SID", int64_t(id + 5000)}, // the server's key differs from ours
+             {"CARD", card},
+             {"NAME", name},
+             {"P", int64_t(percent)}});
+    };
+    addClient(1, QStringLiteral("2800000000017"), 5, QStringLiteral("Петров П.П."));
+    addClient(2, QStringLiteral("VIP-17"), 10, QStringLiteral("Кузнецова"));
+    StockTestDb(m_att).exec(QStringLiteral("UPDATE TBL_PRIHOD_DOC_LINES SET GNVLS = 0"));
+
+    scan(kIodEan);
+    scan(QStringLiteral("2800000000017"));
+    ASSERT_EQ(grid()->model()->rowCount(), 1);
+    EXPECT_EQ(m_window->clientPanel().edtClient->text(), QStringLiteral("Петров П.П."));
+    EXPECT_EQ(m_window->clientPanel().client().key(), 1);
+    EXPECT_EQ(cell(0, CheckLinesModel::ColDiscountProc), QStringLiteral("5.00"));
+    EXPECT_EQ(StockTestDb(m_att).scalar(QStringLiteral("SELECT CLIENT_ID FROM TBL_CHECK")), 1);
+
+    scan(QStringLiteral("VIP-17"));
+    EXPECT_EQ(m_window->clientPanel().edtClient->text(), QStringLiteral("Кузнецова"));
+    EXPECT_EQ(cell(0, CheckLinesModel::ColDiscountProc), QStringLiteral("10.00"));
+    EXPECT_EQ(StockTestDb(m_att).scalar(QStringLiteral("SELECT CLIENT_ID FROM TBL_CHECK")), 2);
 }
