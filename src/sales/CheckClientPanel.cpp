@@ -14,6 +14,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 CheckClientPanel::CheckClientPanel(fb::Attachment &att, CheckModel &model, const Clock &clock,
                                    TfrmSelClient &chooser, TfrmRecipient &recipient,
                                    std::function<QString()> discountCardPrefix, QWidget *parent)
@@ -72,7 +74,11 @@ QToolButton *CheckClientPanel::addButton(const QString &caption, int tag)
     auto *b = new QToolButton(pnlDiscount);
     b->setText(caption);
     b->setCheckable(true);
-    b->setFixedWidth(55);
+    // 55 pixels, or as wide as the longest line of its caption needs
+    int textWidth = 0;
+    for (const QString &line : caption.split(QLatin1Char('\n')))
+        textWidth = std::max(textWidth, b->fontMetrics().horizontalAdvance(line));
+    b->setFixedWidth(std::max(55, textWidth + 12));
     b->setProperty("tag", tag);
     b->setFocusPolicy(Qt::StrongFocus);
     m_group->addButton(b, tag);
