@@ -32,17 +32,7 @@ std::optional<ClientRef> CheckClient::findByCard(const QString &code)
 {
     if (!mayBeCardNumber(code))
         return std::nullopt;
-    fb::Transaction tr = m_att.startTransaction();
-    fb::Statement st(m_att, tr,
-                     QStringLiteral("SELECT ID, NAME_CLIENT FROM TBL_CLIENTS WHERE "
-                                    "NUM_CARD=:NUM_CARD ORDER BY ID"));
-    st.bind("NUM_CARD", code);
-    std::optional<ClientRef> found;
-    if (st.next())
-        found = ClientRef{st.row().toInt64("ID"), st.row().toString("NAME_CLIENT")};
-    st.close();
-    tr.commit();
-    return found;
+    return ClientList::findByCard(m_att, code);
 }
 
 bool CheckClient::choose(const ClientRef &client)

@@ -113,3 +113,18 @@ void ClientList::post(ClientRow &row)
     tr.commit();
     row.id = id;
 }
+
+std::optional<ClientRef> ClientList::findByCard(fb::Attachment &att, const QString &code)
+{
+    fb::Transaction tr = att.startTransaction();
+    fb::Statement st(att, tr,
+                     QStringLiteral("SELECT ID, NAME_CLIENT FROM TBL_CLIENTS WHERE "
+                                    "NUM_CARD=:NUM_CARD ORDER BY ID"));
+    st.bind("NUM_CARD", code);
+    std::optional<ClientRef> found;
+    if (st.next())
+        found = ClientRef{st.row().toInt64("ID"), st.row().toString("NAME_CLIENT")};
+    st.close();
+    tr.commit();
+    return found;
+}

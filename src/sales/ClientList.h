@@ -41,6 +41,9 @@ public:
 
     explicit ClientList(fb::Attachment &att) : m_att(att) {}
 
+    // The client whose card number is `code` (the first one, should two share it).
+    static std::optional<ClientRef> findByCard(fb::Attachment &att, const QString &code);
+
     // Reads the list again: clients whose name contains the trimmed filter in
     // any letter case or whose card number equals it, of the kind given.
     void open(const QString &filter = {}, int kind = AllKinds);

@@ -19,24 +19,6 @@ bool CodeDispatcher::isDiscountCard(const QString &code, const QString &prefix)
     return IsEanCode(code) && prefix.size() >= 2 && code.left(2) == prefix.left(2);
 }
 
-std::optional<ClientCard> CodeDispatcher::findClientCard(const QString &code)
-{
-    fb::Transaction tr = m_att.startTransaction();
-    fb::Statement st(m_att, tr,
-                     QStringLiteral("SELECT ID, DISCOUNT_PROC, NAME_CLIENT FROM TBL_CLIENTS "
-                                    "WHERE NUM_CARD=:NUM_CARD"));
-    st.bind(QStringLiteral("NUM_CARD"), code);
-    std::optional<ClientCard> card;
-    if (st.next()) {
-        const fb::Row &r = st.row();
-        card = ClientCard{r.isNull(0) ? 0 : r.toInt64(0), r.isNull(1) ? 0 : r.toInt(1),
-                          r.toString(2)};
-    }
-    st.close();
-    tr.commit();
-    return card;
-}
-
 CodeDispatcher::Route CodeDispatcher::ProcessEnteredCode(const QString &code)
 {
     auto call = [](const auto &f, const auto &...args) {
@@ -52,7 +34,7 @@ CodeDispatcher::Route CodeDispatcher::ProcessEnteredCode(const QString &code)
         route = Route::DiscountCard;
         call(m_targets.discountCard, code);
     } else if (code.size() <= MaxCodeLength) {
-        if (const std::optional<ClientCard> card = findClientCard(code)) {
+        if (const std::optional<ClientRef> card = ClientList::findByCard(m_att, code)) {
             route = Route::ClientCard;
             call(m_targets.clientCard, *card);
         }

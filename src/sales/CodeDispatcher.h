@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ClientList.h"
+
 #include <QString>
 
 #include <functional>
@@ -8,14 +10,6 @@
 namespace fb {
 class Attachment;
 } // namespace fb
-
-// A client card found by its number.
-struct ClientCard
-{
-    qint64 id = 0; // TBL_CLIENTS.ID
-    int discountProc = 0;
-    QString name;
-};
 
 // Where a complete code goes: the search line and the scanners hand every
 // code here. Plain logic, so that tests and the benchmark drive it without
@@ -34,7 +28,7 @@ public:
         // Attach the client of a discount card.
         std::function<void(const QString &code)> discountCard;
         // Attach the client of a card found in TBL_CLIENTS.
-        std::function<void(const ClientCard &card)> clientCard;
+        std::function<void(const ClientRef &client)> clientCard;
         // The goods search, then send-to-check with no sender.
         std::function<void(const QString &code)> findAndSend;
         // Reopen the lines view and focus the grid (every route but the stock filter).
@@ -55,7 +49,6 @@ public:
     // DataMatrix code ("01..."); anything else is dropped.
     static bool searchLineAccepts(const QString &text);
     static bool isDiscountCard(const QString &code, const QString &prefix);
-    std::optional<ClientCard> findClientCard(const QString &code);
 
 private:
     fb::Attachment &m_att;

@@ -64,9 +64,9 @@ TfrmCheck::TfrmCheck(fb::Attachment &att, Prompt &prompt, const Clock &clock,
         m_clientPanel->processCode(code);
         emit discountCardScanned(code);
     };
-    t.clientCard = [this](const ClientCard &card) {
-        m_clientPanel->attachFound(ClientRef{card.id, card.name});
-        emit clientCardFound(card);
+    t.clientCard = [this](const ClientRef &client) {
+        m_clientPanel->attachFound(client);
+        emit clientCardFound(client);
     };
     t.findAndSend = [this](const QString &code) {
         if (m_links.findAndSend)

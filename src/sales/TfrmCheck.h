@@ -163,7 +163,7 @@ public slots:
 signals:
     void payRequested();
     void discountCardScanned(const QString &code);
-    void clientCardFound(const ClientCard &card);
+    void clientCardFound(const ClientRef &client);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

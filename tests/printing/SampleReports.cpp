@@ -1,5 +1,7 @@
 #include "SampleReports.h"
 
+#include "stock/StockReport.h"
+
 #include <QString>
 
 namespace {
@@ -106,30 +108,7 @@ ReportSource sampleReportSource(int goods)
     source.addVariable(QStringLiteral("Сумма чека"), QStringLiteral("780.81"));
 
     // The stock view.
-    source.addDataSet(QStringLiteral("Текущие остатки"),
-                      {"ID",
-                       "TRADE_NAME_ID",
-                       "TRADE_NAME",
-                       "FABR_NAME_ID",
-                       "FABR_NAME",
-                       "PRICE_DISTR",
-                       "PRICE_ROZN",
-                       "QNT_BALANCE",
-                       "EAN13",
-                       "EAN13_RESERVED",
-                       "SERIES",
-                       "GDATE",
-                       "MNN_NAME",
-                       "IS_GNVLS",
-                       "SELECTEDQNT",
-                       "QNT_RESERVED",
-                       "DISTRIB_DATA_DOC",
-                       "FASOVKA",
-                       "SET_DISCOUNT",
-                       "SHELF_NAME",
-                       "EAN13_INTERNAL",
-                       "NAME_TYPE_DOC",
-                       "GTIN"},
+    source.addDataSet(QStringLiteral("Текущие остатки"), StockReport::fields(),
                       [goods] {
                           ReportSource::Rows rows;
                           for (int i = 0; i < goods; ++i) {

@@ -24,11 +24,8 @@ protected:
         t.stockPageActive = [this] { return m_stockPage; };
         t.filterStock = [this](const QString &c) { m_calls << QStringLiteral("stock:") + c; };
         t.discountCard = [this](const QString &c) { m_calls << QStringLiteral("discount:") + c; };
-        t.clientCard = [this](const ClientCard &card) {
-            m_calls << QStringLiteral("client:%1:%2:%3")
-                           .arg(card.id)
-                           .arg(card.discountProc)
-                           .arg(card.name);
+        t.clientCard = [this](const ClientRef &client) {
+            m_calls << QStringLiteral("client:%1:%2").arg(client.id).arg(client.name);
         };
         t.findAndSend = [this](const QString &c) { m_calls << QStringLiteral("goods:") + c; };
         t.reopenLines = [this] { m_calls << QStringLiteral("reopen"); };
@@ -85,9 +82,9 @@ TEST_F(CodeDispatcherTest, EachCodeTakesItsRoute)
         {"only the first two prefix characters count", false, "2899", "2812345678901",
          R::DiscountCard, {"discount:2812345678901", "reopen"}},
         {"client card by its number", false, "28", "4601234567890", R::ClientCard,
-         {"client:1:5:Петров П.П.", "reopen"}},
+         {"client:1:Петров П.П.", "reopen"}},
         {"client card with letters", false, "28", "VIP-17", R::ClientCard,
-         {"client:3:10:Кузнецова", "reopen"}},
+         {"client:3:Кузнецова", "reopen"}},
         {"no card: goods", false, "28", "4601234567891", R::Goods,
          {"goods:4601234567891", "reopen"}},
         {"quote in a code stays a value", false, "28", "1' OR '1'='1", R::Goods,
