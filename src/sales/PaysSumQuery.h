@@ -15,8 +15,8 @@ class PaysSumQuery
 {
 public:
     // The fixed rows of the filter lists.
-    static constexpr int kAll = -1;   // merged into one row per day
-    static constexpr int kSplit = 0;  // every one, a row each
+    static constexpr int kAll = -1;  // merged into one row per day
+    static constexpr int kSplit = 0; // every one, a row each
     static QString allRegisters() { return QStringLiteral("<Все кассы>"); }
     static QString byRegisters() { return QStringLiteral("<По кассам>"); }
 

@@ -8,9 +8,9 @@
 
 namespace {
 
-const char *const kFields[] = {"DATA_CHECKS",  "PAYS_ON_NUM_KKM",    "USER_NAME",
-                               "NAME_PAY",     "SUM_PAYS",           "SUM_DISCOUNT",
-                               "NAME_PROC_DISCOUNT", "COUNT_CHECKS", "COUNT_VOZVRATS",
+const char *const kFields[] = {"DATA_CHECKS",        "PAYS_ON_NUM_KKM", "USER_NAME",
+                               "NAME_PAY",           "SUM_PAYS",        "SUM_DISCOUNT",
+                               "NAME_PROC_DISCOUNT", "COUNT_CHECKS",    "COUNT_VOZVRATS",
                                "AVG_LINES_IN_CHECK", "AVG_CHECK"};
 
 // A register figure, or nothing when the call throws or the driver reports
@@ -72,8 +72,8 @@ PaysSumReport::ShiftFigures PaysSumReport::readShift(TKPObject *kkm)
     return out;
 }
 
-ReportSource PaysSumReport::source(const std::vector<PaysSumQuery::Row> &rows,
-                                   const Values &values, std::function<TKPObject *()> kkm)
+ReportSource PaysSumReport::source(const std::vector<PaysSumQuery::Row> &rows, const Values &values,
+                                   std::function<TKPObject *()> kkm)
 {
     ReportSource source;
     QStringList fields;

@@ -19,7 +19,10 @@ class PaysSumReport
 public:
     static QString dataSetName() { return QStringLiteral("Выручка"); }
     // The built-in templates; КМ-6 is taken from the forms folder first.
-    static QString takingsTemplate() { return QStringLiteral("ЛорвантаУчет_Отчет по выручке.html"); }
+    static QString takingsTemplate()
+    {
+        return QStringLiteral("ЛорвантаУчет_Отчет по выручке.html");
+    }
     static QString km6Template() { return QStringLiteral("KM-6.html"); }
 
     // What the reports take from the window and the settings.
@@ -27,12 +30,12 @@ public:
     {
         QDate from;
         QDate to;
-        QString user;     // the text shown in the user list
-        QString typePay;  // the text shown in the payment-type list
-        QString register_; // the text shown in the register list
-        QString orgName;  // edtNameOrg
+        QString user;       // the text shown in the user list
+        QString typePay;    // the text shown in the payment-type list
+        QString register_;  // the text shown in the register list
+        QString orgName;    // edtNameOrg
         QString orgAddress; // edtPointAddress
-        QString inn;      // edtINN
+        QString inn;        // edtINN
     };
 
     // The register's figures as printed; all empty when the register is not

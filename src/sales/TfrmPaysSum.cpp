@@ -190,8 +190,9 @@ void TfrmPaysSum::openLists()
         edtSelTypePay->setCurrentIndex(0);
     } catch (const fb::Error &e) {
         log(QStringLiteral("Выручка: списки не прочитаны: %1").arg(e.text()));
-        m_prompt.error(QStringLiteral("Не удалось прочитать списки пользователей и видов оплат:\n%1")
-                           .arg(e.text()));
+        m_prompt.error(
+            QStringLiteral("Не удалось прочитать списки пользователей и видов оплат:\n%1")
+                .arg(e.text()));
     }
 }
 
@@ -200,8 +201,8 @@ PaysSumQuery::Params TfrmPaysSum::params() const
     PaysSumQuery::Params p;
     p.from = edtFrom->date();
     p.to = edtTo->date();
-    p.userId = edtSelUser->currentIndex() >= 0 ? edtSelUser->currentData().toInt()
-                                                : PaysSumQuery::kAll;
+    p.userId =
+        edtSelUser->currentIndex() >= 0 ? edtSelUser->currentData().toInt() : PaysSumQuery::kAll;
     p.typePay = edtSelTypePay->currentIndex() >= 0 ? edtSelTypePay->currentData().toInt()
                                                    : PaysSumQuery::kAll;
     p.byDiscounts = cbByDiscounts->isChecked();

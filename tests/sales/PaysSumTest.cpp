@@ -58,14 +58,14 @@ const std::vector<Check> &checks()
         {3, kAnna, kCash, "100.50", 0, "0", at(kDay1, 9), "K1"},
         {3, kAnna, kCash, "200.00", 5, "10.53", at(kDay1, 23), "K1"},
         {3, kBoris, kCard, "333.33", 5, "17.54", at(kDay1, 12), "K2"},
-        {4, kAnna, kCash, "150.00", 0, "0", at(kDay1, 14), "K1"},  // returned
+        {4, kAnna, kCash, "150.00", 0, "0", at(kDay1, 14), "K1"},     // returned
         {4, kBoris, kCard, "80.00", 10, "8.89", at(kDay2, 10), "K2"}, // a group of returns only
         {3, kBoris, kCash, "45.10", 10, "5.01", at(kDay2, 0), "K1"},
         {3, kGone, kCash, "70.00", 0, "0", at(kDay2, 11), "K2"},
         {3, 0, kCard, "12.00", 0, "0", at(kDay3, 8), "K1"},
-        {3, kAnna, kWriteOff, "999.00", 0, "0", at(kDay2, 13), "K1"}, // never counted
-        {2, kAnna, kCash, "500.00", 0, "0", at(kDay2, 15), "K1"},     // deferred
-        {1, kAnna, kCash, "600.00", 0, "0", at(kDay2, 16), "K1"},     // open
+        {3, kAnna, kWriteOff, "999.00", 0, "0", at(kDay2, 13), "K1"},         // never counted
+        {2, kAnna, kCash, "500.00", 0, "0", at(kDay2, 15), "K1"},             // deferred
+        {1, kAnna, kCash, "600.00", 0, "0", at(kDay2, 16), "K1"},             // open
         {3, kAnna, kCash, "700.00", 0, "0", at(kDay1.addDays(-1), 23), "K1"}, // before
         {3, kAnna, kCash, "800.00", 0, "0", at(kDay3.addDays(1), 0), "K1"},   // after
     };
@@ -74,8 +74,9 @@ const std::vector<Check> &checks()
 
 QString userName(int id)
 {
-    return id == kAnna ? QStringLiteral("Иванова А.") : id == kBoris ? QStringLiteral("Петров Б.")
-                                                                      : QString();
+    return id == kAnna    ? QStringLiteral("Иванова А.")
+           : id == kBoris ? QStringLiteral("Петров Б.")
+                          : QString();
 }
 
 QString payName(int id)
@@ -87,7 +88,7 @@ void fill(fb::Attachment &att)
 {
     fb::Transaction tr = att.startTransaction();
     const std::vector<std::tuple<int, QString>> users = {{kAnna, userName(kAnna)},
-                                                          {kBoris, userName(kBoris)}};
+                                                         {kBoris, userName(kBoris)}};
     for (const auto &[id, name] : users) {
         fb::Statement st(att, tr,
                          QStringLiteral("INSERT INTO TBL_USERS (ID, USERNAME) VALUES (:ID, :N)"));
@@ -149,8 +150,8 @@ std::map<Key, Sums> expected(const PaysSumQuery::Params &p)
         if (p.typePay > 0 && c.typePay != p.typePay)
             continue;
         const QString kkm = QString::fromLatin1(c.kkm);
-        const bool anyKkm = p.numKkm == PaysSumQuery::allRegisters() ||
-                            p.numKkm == PaysSumQuery::byRegisters();
+        const bool anyKkm =
+            p.numKkm == PaysSumQuery::allRegisters() || p.numKkm == PaysSumQuery::byRegisters();
         if (!anyKkm && kkm != p.numKkm)
             continue;
         const QString discount = p.byDiscounts ? QStringLiteral("Скидка %1%").arg(dbText(c.proc))
@@ -242,11 +243,10 @@ TEST_F(PaysSum, GroupsAndFiltersMatchTheSumsOfTheWrittenChecks)
         EXPECT_EQ(got.size(), want.size());
         for (const auto &[key, sums] : want) {
             const auto it = got.find(key);
-            ASSERT_NE(it, got.end()) << std::get<0>(key).toString().toStdString() << " "
-                                     << std::get<1>(key).toStdString() << " "
-                                     << std::get<2>(key).toStdString() << " "
-                                     << std::get<3>(key).toStdString() << " "
-                                     << std::get<4>(key).toStdString();
+            ASSERT_NE(it, got.end())
+                << std::get<0>(key).toString().toStdString() << " "
+                << std::get<1>(key).toStdString() << " " << std::get<2>(key).toStdString() << " "
+                << std::get<3>(key).toStdString() << " " << std::get<4>(key).toStdString();
             EXPECT_EQ(it->second.pays, sums.pays);
             EXPECT_EQ(it->second.discount, sums.discount);
             EXPECT_EQ(it->second.checks, sums.checks);
@@ -294,8 +294,9 @@ TEST_F(PaysSum, FilterListsHoldTheFixedRowsThenTheData)
     QStringList payNames;
     for (const auto &p : pays)
         payNames << p.name;
-    EXPECT_EQ(payNames.mid(0, 2), (QStringList{"<Все видов оплат>", "<По видам оплат>"})
-                                      .replaceInStrings("видов", "виды"));
+    EXPECT_EQ(
+        payNames.mid(0, 2),
+        (QStringList{"<Все видов оплат>", "<По видам оплат>"}).replaceInStrings("видов", "виды"));
     EXPECT_TRUE(payNames.contains(payName(kCard)));
     EXPECT_FALSE(payNames.contains("Списание"));
 
@@ -326,8 +327,8 @@ std::unique_ptr<TAtol_FFD_1_2> workedShift(AtolRig &r)
         return d;
     d->OpenSmena();
     EXPECT_TRUE(d->CachIncome(1000));
-    EXPECT_GT(d->PrintCheck(makeSale({{QStringLiteral("Нурофен"), 25050},
-                                      {QStringLiteral("Бинт"), 4500, 3}})),
+    EXPECT_GT(d->PrintCheck(makeSale(
+                  {{QStringLiteral("Нурофен"), 25050}, {QStringLiteral("Бинт"), 4500, 3}})),
               0);
     EXPECT_GT(d->PrintCheck(makeSale({{QStringLiteral("Арбидол"), 30000}}, 2)), 0);
     ReturnCheckData back;
@@ -388,8 +389,8 @@ TEST_F(PaysSum, Km6RendersToPdfWithTheShiftFigures)
         return d.get();
     });
     QString error;
-    auto document = ReportDocument::build(DefaultForms::text(PaysSumReport::km6Template()), source,
-                                          &error);
+    auto document =
+        ReportDocument::build(DefaultForms::text(PaysSumReport::km6Template()), source, &error);
     ASSERT_TRUE(document) << error.toStdString();
     EXPECT_EQ(asked, 1) << "the register is read once for all its figures";
 
