@@ -27,7 +27,9 @@ struct Month
     fb::Attachment att;
 };
 
-void open(benchmark::State &state, Month &m, bool split)
+enum class Part { Open, Rows, Registers };
+
+void open(benchmark::State &state, Month &m, bool split, Part part)
 {
     PaysSumQuery::Params p;
     p.from = kLastDay.addDays(1 - kDays);
@@ -41,10 +43,14 @@ void open(benchmark::State &state, Month &m, bool split)
     size_t rows = 0;
     for (auto _ : state) {
         fb::Transaction tr = m.att.startTransaction();
-        benchmark::DoNotOptimize(PaysSumQuery::users(m.att, tr));
-        benchmark::DoNotOptimize(PaysSumQuery::typesPay(m.att, tr));
-        benchmark::DoNotOptimize(PaysSumQuery::registers(m.att, tr, p.from, p.to));
-        rows = PaysSumQuery::rows(m.att, tr, p).size();
+        if (part == Part::Open) {
+            benchmark::DoNotOptimize(PaysSumQuery::users(m.att, tr));
+            benchmark::DoNotOptimize(PaysSumQuery::typesPay(m.att, tr));
+        }
+        if (part != Part::Rows)
+            benchmark::DoNotOptimize(PaysSumQuery::registers(m.att, tr, p.from, p.to));
+        if (part != Part::Registers)
+            rows = PaysSumQuery::rows(m.att, tr, p).size();
         tr.commit();
     }
     state.counters["checks"] = kChecks;
@@ -63,11 +69,22 @@ int main(int argc, char **argv)
             return false;
         BenchData::checks(m->att, kChecks, kDays, kLastDay);
         Month *month = m.get();
-        for (const bool split : {false, true}) {
-            benchmark::RegisterBenchmark(split ? "payments_report_split" : "payments_report_open",
-                                         [month, split](benchmark::State &s) {
+        struct Case
+        {
+            const char *name;
+            bool split;
+            Part part;
+        };
+        // The window's opening, then its two queries on their own.
+        const Case cases[] = {{"payments_report_open", false, Part::Open},
+                              {"payments_report_open_split", true, Part::Open},
+                              {"payments_report_rows", false, Part::Rows},
+                              {"payments_report_registers", false, Part::Registers}};
+        for (const Case &c : cases) {
+            benchmark::RegisterBenchmark(c.name,
+                                         [month, c](benchmark::State &s) {
                                              try {
-                                                 open(s, *month, split);
+                                                 open(s, *month, c.split, c.part);
                                              } catch (const fb::Error &e) {
                                                  s.SkipWithError(e.text().toUtf8().constData());
                                              }

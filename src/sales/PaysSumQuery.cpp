@@ -17,12 +17,14 @@ void bindPeriod(fb::Statement &st, const QDate &from, const QDate &to)
 std::vector<PaysSumQuery::Row> PaysSumQuery::rows(fb::Attachment &att, fb::Transaction &tr,
                                                   const Params &p)
 {
-    // The checks are first summed by small keys (day, register, user id,
-    // payment type id, discount) and only those few groups get their texts and
-    // are summed again by them, so a month of checks is sorted by narrow keys
-    // once. A returned check keeps its row and its closing day; it adds
-    // nothing to the takings and counts as a return. A check whose user was
-    // deleted since still counts, under an empty name.
+    // The checks are first summed by their own small keys (day, register,
+    // user id, payment type id, discount); only those few groups are joined
+    // to the payment types (which drops the ones not through the register)
+    // and the users, and summed again by their texts, merged as asked. A
+    // month of checks is read once, with no join and no text per check. A
+    // returned check keeps its row and its closing day; it adds nothing to
+    // the takings and counts as a return. A check whose user was deleted
+    // since still counts, under an empty name.
     fb::Statement st(
         att, tr,
         QStringLiteral(
@@ -30,36 +32,31 @@ std::vector<PaysSumQuery::Row> PaysSumQuery::rows(fb::Attachment &att, fb::Trans
             "SUM(SUM_PAYS) AS SUM_PAYS, SUM(SUM_DISCOUNT) AS SUM_DISCOUNT, "
             "SUM(COUNT_CHECKS) AS COUNT_CHECKS, SUM(COUNT_VOZVRATS) AS COUNT_VOZVRATS "
             "FROM (SELECT G.DAY_CLOSED, "
-            "CAST(IIF(:MERGE_KKM = 1, '<все кассы>', G.KKM) AS VARCHAR(30)) AS NUM_KKM, "
+            "CAST(IIF(:MERGE_KKM = 1, '<все кассы>', COALESCE(G.NUM_KKM, '')) AS VARCHAR(30)) "
+            "AS NUM_KKM, "
             "CAST(IIF(:MERGE_USERS = 1, '<все>', COALESCE(U.USERNAME, '')) AS VARCHAR(30)) "
             "AS USER_NAME, "
             "CAST(IIF(:MERGE_PAYS = 1, '<все>', COALESCE(P.NAME_PAY, '')) AS VARCHAR(50)) "
             "AS NAME_PAY, "
             "CAST(IIF(:BY_DISCOUNTS = 1, 'Скидка ' || "
-            "TRIM(CAST(G.PROC AS VARCHAR(40))) || '%', '<все скидки>') "
+            "TRIM(CAST(G.PROC_DISCOUNT_CHECK AS VARCHAR(40))) || '%', '<все скидки>') "
             "AS VARCHAR(60)) AS NAME_PROC_DISCOUNT, "
             "G.SUM_PAYS, G.SUM_DISCOUNT, G.COUNT_CHECKS, G.COUNT_VOZVRATS "
-            "FROM (SELECT DAY_CLOSED, KKM, USER_ID, TYPE_PAY, PROC, "
-            "SUM(COALESCE(SUM_CHECK, 0) * (4 - STATE_CHECK)) AS SUM_PAYS, "
-            "SUM(COALESCE(SUM_DISCOUNT_CHECK, 0) * (4 - STATE_CHECK)) AS SUM_DISCOUNT, "
-            "SUM(IIF(STATE_CHECK = 3, 1, 0)) AS COUNT_CHECKS, "
-            "SUM(IIF(STATE_CHECK = 4, 1, 0)) AS COUNT_VOZVRATS "
-            "FROM (SELECT CAST(C.DT_CLOSED AS DATE) AS DAY_CLOSED, "
-            "CAST(IIF(:MERGE_KKM = 1, '', COALESCE(C.NUM_KKM, '')) AS VARCHAR(30)) AS KKM, "
-            "IIF(:MERGE_USERS = 1, NULL, C.USER_ID) AS USER_ID, "
-            "IIF(:MERGE_PAYS = 1, NULL, C.TYPE_PAY) AS TYPE_PAY, "
-            "IIF(:BY_DISCOUNTS = 1, C.PROC_DISCOUNT_CHECK, NULL) AS PROC, "
-            "C.SUM_CHECK, C.SUM_DISCOUNT_CHECK, C.STATE_CHECK "
+            "FROM (SELECT CAST(C.DT_CLOSED AS DATE) AS DAY_CLOSED, C.NUM_KKM, C.USER_ID, "
+            "C.TYPE_PAY, C.PROC_DISCOUNT_CHECK, "
+            "SUM(COALESCE(C.SUM_CHECK, 0) * (4 - C.STATE_CHECK)) AS SUM_PAYS, "
+            "SUM(COALESCE(C.SUM_DISCOUNT_CHECK, 0) * (4 - C.STATE_CHECK)) AS SUM_DISCOUNT, "
+            "SUM(IIF(C.STATE_CHECK = 3, 1, 0)) AS COUNT_CHECKS, "
+            "SUM(IIF(C.STATE_CHECK = 4, 1, 0)) AS COUNT_VOZVRATS "
             "FROM TBL_CHECK C "
-            "JOIN TBL_TYPES_PAY TP ON TP.ID = C.TYPE_PAY AND TP.USE_KKM = 1 "
             "WHERE C.STATE_CHECK IN (3, 4) "
             "AND C.DT_CLOSED >= :DT_FROM AND C.DT_CLOSED < :DT_AFTER "
             "AND (:ANY_USER = 1 OR C.USER_ID = :USER_ID) "
             "AND (:ANY_PAY = 1 OR C.TYPE_PAY = :TYPE_PAY) "
-            "AND (:ANY_KKM = 1 OR C.NUM_KKM = CAST(:NUM_KKM AS VARCHAR(30)))) "
-            "GROUP BY DAY_CLOSED, KKM, USER_ID, TYPE_PAY, PROC) G "
-            "LEFT JOIN TBL_USERS U ON U.ID = G.USER_ID "
-            "LEFT JOIN TBL_TYPES_PAY P ON P.ID = G.TYPE_PAY) "
+            "AND (:ANY_KKM = 1 OR C.NUM_KKM = CAST(:NUM_KKM AS VARCHAR(30))) "
+            "GROUP BY 1, 2, 3, 4, 5) G "
+            "JOIN TBL_TYPES_PAY P ON P.ID = G.TYPE_PAY AND P.USE_KKM = 1 "
+            "LEFT JOIN TBL_USERS U ON U.ID = G.USER_ID) "
             "GROUP BY DAY_CLOSED, NUM_KKM, USER_NAME, NAME_PAY, NAME_PROC_DISCOUNT "
             "ORDER BY DAY_CLOSED, NUM_KKM, USER_NAME, NAME_PAY, NAME_PROC_DISCOUNT"));
     const bool anyKkm = p.numKkm == allRegisters() || p.numKkm == byRegisters();

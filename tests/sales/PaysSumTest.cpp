@@ -1,6 +1,7 @@
 #include "../fiscal/AtolRig.h"
 #include "common/Clock.h"
 #include "fiscal/TAtol_FFD_1_2.h"
+#include "fiscal/components/Fptr10Constants.h"
 #include "printing/DefaultForms.h"
 #include "printing/ReportDocument.h"
 #include "printing/ReportPdf.h"
@@ -360,6 +361,16 @@ TEST(PaysSumReport, ShiftFiguresComeFromTheConnectedRegisterOrNotAtAll)
     // 385.50 - 640.50 + 45.00 - 1000.00 + 200.50
     EXPECT_EQ(f.nalInKKMStart, PaysSumReport::money(Money::fromString("-1009.50")));
     EXPECT_EQ(PaysSumReport::currentRegister(d.get()), f.kkmNumber);
+
+    // A call that fails leaves its figure and the start of the shift empty,
+    // the others stand.
+    r.sim->failNextCall(QStringLiteral("fnQueryData"), Fptr10::LIBFPTR_ERROR_NO_CONNECTION);
+    const PaysSumReport::ShiftFigures failed = PaysSumReport::readShift(d.get());
+    EXPECT_TRUE(failed.vozvratSumm.isEmpty());
+    EXPECT_TRUE(failed.nalInKKMStart.isEmpty());
+    EXPECT_EQ(failed.nalInKKM, f.nalInKKM);
+    EXPECT_EQ(failed.cachOutcomeSum, f.cachOutcomeSum);
+    EXPECT_EQ(failed.kkmNumber, f.kkmNumber);
 
     // Disconnected, or no driver: nothing is asked, nothing is printed.
     d->DriverDisconnect();
