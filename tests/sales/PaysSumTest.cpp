@@ -3,6 +3,8 @@
 #include "fiscal/TAtol_FFD_1_2.h"
 #include "fiscal/components/Fptr10Constants.h"
 #include "printing/DefaultForms.h"
+#include "printing/ReportEngine.h"
+#include "printing/TfrmReportDesigner.h"
 #include "printing/ReportDocument.h"
 #include "printing/ReportPdf.h"
 #include "printing/ReportRenderer.h"
@@ -10,6 +12,7 @@
 #include "sales/PaysSumReport.h"
 #include "sales/TfrmPaysSum.h"
 #include "support/ScriptedPrompt.h"
+#include "support/TempDir.h"
 #include "support/TestDatabase.h"
 
 #include <QCheckBox>
@@ -17,6 +20,9 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
 #include <QProcess>
 #include <QTest>
 
@@ -457,6 +463,8 @@ protected:
     {
         TfrmPaysSum::Links links;
         links.kkm = [kkm] { return kkm; };
+        links.reportEngine = &engine;
+        links.formsFolder = [this] { return forms.path(); };
         auto w = std::make_unique<TfrmPaysSum>(att, prompt, clock, links);
         w->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
@@ -465,7 +473,26 @@ protected:
 
     ScriptedPrompt prompt;
     SettableClock clock{QDateTime(kDay2, QTime(18, 0))};
+    ReportEngine engine{prompt, QString()};
+    TempDir forms;
 };
+
+// What the next modal window of the kind shows, read from a zero-delay timer
+// and then closed; "none" when no such window opened.
+template <class Dialog> void onModal(std::function<void(Dialog *)> step)
+{
+    QTimer::singleShot(0, [step] {
+        QWidget *w = QApplication::activeModalWidget();
+        auto *d = qobject_cast<Dialog *>(w);
+        if (!d) {
+            if (w)
+                w->close();
+            ADD_FAILURE() << "no modal window of the expected kind";
+            return;
+        }
+        step(d);
+    });
+}
 
 int sold(const TfrmPaysSum &w)
 {
@@ -531,6 +558,54 @@ TEST_F(PaysSumWindow, ConnectedRegisterIsTheDefaultFilterUntilAnotherIsChosen)
     EXPECT_TRUE(w->CBCurrCash->isChecked());
     EXPECT_EQ(w->edtSelNumKKM->currentText(), own);
     EXPECT_TRUE(w->rows().empty());
+}
+
+TEST_F(PaysSumWindow, Km6ButtonTakesTheFormsFolderTemplateFirstAndRightClickEditsIt)
+{
+    auto w = open(nullptr);
+    const QString own = QDir(forms.path()).filePath("KM-6.html");
+
+    // No template of the pharmacy's own: the built-in one is shown; the
+    // editor opens empty and saves into the forms folder.
+    bool previewed = false;
+    onModal<QDialog>([&](QDialog *d) {
+        previewed = true;
+        d->reject();
+    });
+    QTest::mouseClick(w->btnKM6, Qt::LeftButton);
+    EXPECT_TRUE(previewed);
+    QString target, text = "?";
+    onModal<TfrmReportDesigner>([&](TfrmReportDesigner *d) {
+        target = d->targetPath();
+        text = d->text();
+        d->reject();
+    });
+    QTest::mouseClick(w->btnKM6, Qt::RightButton);
+    EXPECT_EQ(target, own);
+    EXPECT_TRUE(text.isEmpty());
+
+    // The pharmacy's own КМ-6 is what the editor opens.
+    {
+        QFile f(own);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<p>Своя КМ-6 {{KKMNumber}}</p>");
+    }
+    onModal<TfrmReportDesigner>([&](TfrmReportDesigner *d) {
+        text = d->text();
+        d->reject();
+    });
+    QTest::mouseClick(w->btnKM6, Qt::RightButton);
+    EXPECT_EQ(text, "<p>Своя КМ-6 {{KKMNumber}}</p>");
+    EXPECT_EQ(w->km6TemplatePath(), own);
+
+    previewed = false;
+    onModal<QDialog>([&](QDialog *d) {
+        previewed = true;
+        d->reject();
+    });
+    QTest::mouseClick(w->btnReport, Qt::LeftButton);
+    EXPECT_TRUE(previewed);
+    EXPECT_TRUE(prompt.messages().empty());
 }
 
 } // namespace
