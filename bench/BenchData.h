@@ -2,6 +2,7 @@
 
 #include "data/fb/Fb.h"
 
+#include <QDate>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -12,6 +13,13 @@ namespace BenchData {
 // Attaches a copy of a generated database in `dir` (the original stays as
 // made); an empty attachment when it cannot be copied.
 fb::Attachment attachCopy(const QTemporaryDir &dir, const QString &source);
+
+// Adds `count` checks spread evenly over `days` days up to `lastDay`, as a
+// pharmacy's till makes them: users 2..4, cash or card (some through no
+// register), about one in eight with a client discount, one in 33 returned,
+// the newest 2% deferred, the rest sold on one register. The checks carry
+// their sums but no lines. Returns the id of the first check.
+int checks(fb::Attachment &att, int count, int days, const QDate &lastDay);
 
 // The main of a benchmark program: for each size of CASH_BENCH_SIZES, the
 // file stock_<N>.fdb of CASH_BENCH_DATA goes to `setUp`, which registers the

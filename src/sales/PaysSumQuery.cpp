@@ -1,0 +1,128 @@
+#include "PaysSumQuery.h"
+
+#include <QDateTime>
+
+namespace {
+
+// The period as closing times: from its first moment up to, not including,
+// the day after its last day, so that the index on DT_CLOSED serves it.
+void bindPeriod(fb::Statement &st, const QDate &from, const QDate &to)
+{
+    st.bind("DT_FROM", QDateTime(from, QTime(0, 0)));
+    st.bind("DT_AFTER", QDateTime(to.addDays(1), QTime(0, 0)));
+}
+
+} // namespace
+
+std::vector<PaysSumQuery::Row> PaysSumQuery::rows(fb::Attachment &att, fb::Transaction &tr,
+                                                  const Params &p)
+{
+    // The checks are first summed by their own small keys (day, register,
+    // user id, payment type id, discount); only those few groups are joined
+    // to the payment types (which drops the ones not through the register)
+    // and the users, and summed again by their texts, merged as asked. A
+    // month of checks is read once, with no join and no text per check. A
+    // returned check keeps its row and its closing day; it adds nothing to
+    // the takings and counts as a return. A check whose user was deleted
+    // since still counts, under an empty name.
+    fb::Statement st(
+        att, tr,
+        QStringLiteral(
+            "SELECT DAY_CLOSED, NUM_KKM, USER_NAME, NAME_PAY, NAME_PROC_DISCOUNT, "
+            "SUM(SUM_PAYS) AS SUM_PAYS, SUM(SUM_DISCOUNT) AS SUM_DISCOUNT, "
+            "SUM(COUNT_CHECKS) AS COUNT_CHECKS, SUM(COUNT_VOZVRATS) AS COUNT_VOZVRATS "
+            "FROM (SELECT G.DAY_CLOSED, "
+            "CAST(IIF(:MERGE_KKM = 1, '<все кассы>', COALESCE(G.NUM_KKM, '')) AS VARCHAR(30)) "
+            "AS NUM_KKM, "
+            "CAST(IIF(:MERGE_USERS = 1, '<все>', COALESCE(U.USERNAME, '')) AS VARCHAR(30)) "
+            "AS USER_NAME, "
+            "CAST(IIF(:MERGE_PAYS = 1, '<все>', COALESCE(P.NAME_PAY, '')) AS VARCHAR(50)) "
+            "AS NAME_PAY, "
+            "CAST(IIF(:BY_DISCOUNTS = 1, 'Скидка ' || "
+            "TRIM(CAST(G.PROC_DISCOUNT_CHECK AS VARCHAR(40))) || '%', '<все скидки>') "
+            "AS VARCHAR(60)) AS NAME_PROC_DISCOUNT, "
+            "G.SUM_PAYS, G.SUM_DISCOUNT, G.COUNT_CHECKS, G.COUNT_VOZVRATS "
+            "FROM (SELECT CAST(C.DT_CLOSED AS DATE) AS DAY_CLOSED, C.NUM_KKM, C.USER_ID, "
+            "C.TYPE_PAY, C.PROC_DISCOUNT_CHECK, "
+            "SUM(COALESCE(C.SUM_CHECK, 0) * (4 - C.STATE_CHECK)) AS SUM_PAYS, "
+            "SUM(COALESCE(C.SUM_DISCOUNT_CHECK, 0) * (4 - C.STATE_CHECK)) AS SUM_DISCOUNT, "
+            "SUM(IIF(C.STATE_CHECK = 3, 1, 0)) AS COUNT_CHECKS, "
+            "SUM(IIF(C.STATE_CHECK = 4, 1, 0)) AS COUNT_VOZVRATS "
+            "FROM TBL_CHECK C "
+            "WHERE C.STATE_CHECK IN (3, 4) "
+            "AND C.DT_CLOSED >= :DT_FROM AND C.DT_CLOSED < :DT_AFTER "
+            "AND (:ANY_USER = 1 OR C.USER_ID = :USER_ID) "
+            "AND (:ANY_PAY = 1 OR C.TYPE_PAY = :TYPE_PAY) "
+            "AND (:ANY_KKM = 1 OR C.NUM_KKM = CAST(:NUM_KKM AS VARCHAR(30))) "
+            "GROUP BY 1, 2, 3, 4, 5) G "
+            "JOIN TBL_TYPES_PAY P ON P.ID = G.TYPE_PAY AND P.USE_KKM = 1 "
+            "LEFT JOIN TBL_USERS U ON U.ID = G.USER_ID) "
+            "GROUP BY DAY_CLOSED, NUM_KKM, USER_NAME, NAME_PAY, NAME_PROC_DISCOUNT "
+            "ORDER BY DAY_CLOSED, NUM_KKM, USER_NAME, NAME_PAY, NAME_PROC_DISCOUNT"));
+    const bool anyKkm = p.numKkm == allRegisters() || p.numKkm == byRegisters();
+    bindPeriod(st, p.from, p.to);
+    st.bind("MERGE_KKM", p.numKkm == allRegisters() ? 1 : 0)
+        .bind("MERGE_USERS", p.userId == kAll ? 1 : 0)
+        .bind("MERGE_PAYS", p.typePay == kAll ? 1 : 0)
+        .bind("BY_DISCOUNTS", p.byDiscounts ? 1 : 0)
+        .bind("ANY_USER", p.userId == kAll || p.userId == kSplit ? 1 : 0)
+        .bind("USER_ID", p.userId)
+        .bind("ANY_PAY", p.typePay == kAll || p.typePay == kSplit ? 1 : 0)
+        .bind("TYPE_PAY", p.typePay)
+        .bind("ANY_KKM", anyKkm ? 1 : 0)
+        // a number longer than the column matches no check
+        .bind("NUM_KKM", anyKkm ? QString() : p.numKkm.left(30));
+    std::vector<Row> out;
+    while (st.next()) {
+        const fb::Row r = st.row();
+        Row row;
+        row.day = r.toDate("DAY_CLOSED");
+        row.numKkm = r.toString("NUM_KKM");
+        row.userName = r.toString("USER_NAME");
+        row.namePay = r.toString("NAME_PAY");
+        row.nameProcDiscount = r.toString("NAME_PROC_DISCOUNT");
+        row.sumPays = r.toMoney("SUM_PAYS");
+        row.sumDiscount = r.toMoney("SUM_DISCOUNT");
+        row.countChecks = r.toInt("COUNT_CHECKS");
+        row.countVozvrats = r.toInt("COUNT_VOZVRATS");
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+std::vector<PaysSumQuery::Choice> PaysSumQuery::users(fb::Attachment &att, fb::Transaction &tr)
+{
+    std::vector<Choice> out{{kAll, QStringLiteral("<Все пользователи>")},
+                            {kSplit, QStringLiteral("<По пользователям>")}};
+    fb::Statement st(att, tr,
+                     QStringLiteral("SELECT ID, USERNAME FROM TBL_USERS ORDER BY ID, USERNAME"));
+    while (st.next())
+        out.push_back({st.row().toInt(0), st.row().toString(1)});
+    return out;
+}
+
+std::vector<PaysSumQuery::Choice> PaysSumQuery::typesPay(fb::Attachment &att, fb::Transaction &tr)
+{
+    std::vector<Choice> out{{kAll, QStringLiteral("<Все виды оплат>")},
+                            {kSplit, QStringLiteral("<По видам оплат>")}};
+    fb::Statement st(att, tr,
+                     QStringLiteral("SELECT ID, NAME_PAY FROM TBL_TYPES_PAY WHERE USE_KKM = 1 "
+                                    "ORDER BY ID"));
+    while (st.next())
+        out.push_back({st.row().toInt(0), st.row().toString(1)});
+    return out;
+}
+
+QStringList PaysSumQuery::registers(fb::Attachment &att, fb::Transaction &tr, const QDate &from,
+                                    const QDate &to)
+{
+    QStringList out{allRegisters(), byRegisters()};
+    fb::Statement st(att, tr,
+                     QStringLiteral("SELECT DISTINCT NUM_KKM FROM TBL_CHECK "
+                                    "WHERE DT_CLOSED >= :DT_FROM AND DT_CLOSED < :DT_AFTER "
+                                    "AND NUM_KKM <> '' ORDER BY NUM_KKM"));
+    bindPeriod(st, from, to);
+    while (st.next())
+        out << st.row().toString(0);
+    return out;
+}
