@@ -1,5 +1,8 @@
 #include "GoodsQueries.h"
 
+#include <algorithm>
+#include <tuple>
+
 namespace GoodsQueries {
 
 namespace {
@@ -38,30 +41,37 @@ void forEachRow(fb::Attachment &att, const Query &query,
 
 Query catalog(const CatalogFilter &filter)
 {
+    // Grouped by the ids alone and named afterwards: sorting a hundred
+    // thousand rows with their long names spills Firebird's sort to disk.
+    // The rows are ordered by name on this side (loadCatalog).
     Query q;
     q.sql = QStringLiteral(
+        "SELECT G.TRADE_NAME_ID, G.FABR_NAME_ID, G.PACK, TN.TRADE_NAME, FN.FABR_NAME, "
+        "G.QNT, G.QNT_BALANCE, G.QNT_RESERVED, G.MIN_PRICE_DISTR, G.MAX_PRICE_DISTR, "
+        "G.MIN_PRICE_ROZN, G.MAX_PRICE_ROZN, G.FIRST_DATE, G.LAST_DATE, G.CNT FROM ("
         "SELECT PDL.TRADE_NAME_ID, PDL.FABR_NAME_ID, "
-        "IIF(COALESCE(PDL.FASOVKA_PACK, 1) > 1, '(1/' || PDL.FASOVKA_PACK || ') ', '') "
-        "|| COALESCE(TN.TRADE_NAME, '') AS TRADE_NAME, FN.FABR_NAME, "
+        "IIF(COALESCE(PDL.FASOVKA_PACK, 1) > 1, PDL.FASOVKA_PACK, 1) AS PACK, "
         "SUM(PDL.QNT) AS QNT, SUM(PDL.QNT_BALANCE) AS QNT_BALANCE, "
         "SUM(PDL.QNT_RESERVED) AS QNT_RESERVED, "
         "MIN(PDL.PRICE_DISTR) AS MIN_PRICE_DISTR, MAX(PDL.PRICE_DISTR) AS MAX_PRICE_DISTR, "
         "MIN(PDL.PRICE_ROZN) AS MIN_PRICE_ROZN, MAX(PDL.PRICE_ROZN) AS MAX_PRICE_ROZN, "
         "MIN(PD.DATA_DOC) AS FIRST_DATE, MAX(PD.DATA_DOC) AS LAST_DATE, COUNT(*) AS CNT "
         "FROM TBL_PRIHOD_DOC_LINES PDL "
-        "JOIN TBL_PRIHOD_DOC PD ON PD.ID = PDL.PRIHOD_DOC_ID "
-        "LEFT JOIN TBL_TRADE_NAME TN ON TN.SERVER_ID = PDL.TRADE_NAME_ID "
-        "LEFT JOIN TBL_FABR_NAME FN ON FN.SERVER_ID = PDL.FABR_NAME_ID "
-        "WHERE PD.STATUS_NAKLAD = 3");
+        "JOIN TBL_PRIHOD_DOC PD ON PD.ID = PDL.PRIHOD_DOC_ID ");
     const QString name = filter.name.trimmed();
+    if (!name.isEmpty())
+        q.sql += QStringLiteral("JOIN TBL_TRADE_NAME T ON T.SERVER_ID = PDL.TRADE_NAME_ID ");
+    q.sql += QStringLiteral("WHERE PD.STATUS_NAKLAD = 3");
     if (!name.isEmpty()) {
-        q.sql += QStringLiteral(" AND LOWER(TN.TRADE_NAME) CONTAINING LOWER(:FIND_NAME)");
+        q.sql += QStringLiteral(" AND LOWER(T.TRADE_NAME) CONTAINING LOWER(:FIND_NAME)");
         q.values.emplace_back(QStringLiteral("FIND_NAME"), name);
     }
-    q.sql += QStringLiteral(" GROUP BY 1, 2, 3, 4");
+    q.sql += QStringLiteral(" GROUP BY 1, 2, 3");
     if (filter.onBalance)
         q.sql += QStringLiteral(" HAVING (SUM(PDL.QNT_BALANCE) + SUM(PDL.QNT_RESERVED)) > 0");
-    q.sql += QStringLiteral(" ORDER BY 3, 4");
+    q.sql += QStringLiteral(
+        ") G LEFT JOIN TBL_TRADE_NAME TN ON TN.SERVER_ID = G.TRADE_NAME_ID "
+        "LEFT JOIN TBL_FABR_NAME FN ON FN.SERVER_ID = G.FABR_NAME_ID");
     return q;
 }
 
@@ -72,19 +82,28 @@ std::vector<CatalogRow> loadCatalog(fb::Attachment &att, const CatalogFilter &fi
         CatalogRow c;
         c.tradeNameId = r.toInt(0);
         c.fabrNameId = r.toInt(1);
-        c.tradeName = r.toString(2);
-        c.fabrName = r.toString(3);
-        c.qnt = r.toDecimal<4>(4);
-        c.balance = r.toDecimal<4>(5);
-        c.reserved = r.toDecimal<4>(6);
-        c.minPriceDistr = r.toDecimal<2>(7);
-        c.maxPriceDistr = r.toDecimal<2>(8);
-        c.minPriceRozn = r.toDecimal<2>(9);
-        c.maxPriceRozn = r.toDecimal<2>(10);
-        c.firstDate = r.toDate(11);
-        c.lastDate = r.toDate(12);
-        c.count = r.toInt(13);
+        const int pack = r.toInt(2);
+        c.tradeName = pack > 1 ? QStringLiteral("(1/%1) %2").arg(pack).arg(r.toString(3))
+                               : r.toString(3);
+        c.fabrName = r.toString(4);
+        c.qnt = r.toDecimal<4>(5);
+        c.balance = r.toDecimal<4>(6);
+        c.reserved = r.toDecimal<4>(7);
+        c.minPriceDistr = r.toDecimal<2>(8);
+        c.maxPriceDistr = r.toDecimal<2>(9);
+        c.minPriceRozn = r.toDecimal<2>(10);
+        c.maxPriceRozn = r.toDecimal<2>(11);
+        c.firstDate = r.toDate(12);
+        c.lastDate = r.toDate(13);
+        c.count = r.toInt(14);
         rows.push_back(std::move(c));
+    });
+    std::sort(rows.begin(), rows.end(), [](const CatalogRow &a, const CatalogRow &b) {
+        if (const int c = a.tradeName.compare(b.tradeName))
+            return c < 0;
+        if (const int c = a.fabrName.compare(b.fabrName))
+            return c < 0;
+        return std::pair(a.tradeNameId, a.fabrNameId) < std::pair(b.tradeNameId, b.fabrNameId);
     });
     return rows;
 }
@@ -246,10 +265,12 @@ Query history(const HistoryFilter &f)
         q.values.emplace_back(QStringLiteral("TIME_TILL"), dayStart(f.till.addDays(1)));
     }
     // Each arrival is followed by the sales of its batch: ordered by the
-    // document date and batch, then arrival before sales, then check time.
+    // document date and batch, then arrival before sales, then check time;
+    // loadHistory sorts by these keys (a server sort of the wide rows is
+    // slower than the whole rest).
     q.sql = QStringLiteral(
                 "SELECT KIND, DT, NUM, QNT, TYPE_NAME, PRICE_DISTR, PRICE, SERIES, GDATE, WHO, "
-                "FASOVKA FROM ("
+                "FASOVKA, O_DATE, O_LINE, O_KIND, O_TIME, O_ID FROM ("
                 "SELECT CAST('+' AS VARCHAR(1)) AS KIND, CAST(PD.DATA_DOC AS TIMESTAMP) AS DT, "
                 "CAST(PD.NUM_DOC AS VARCHAR(30)) AS NUM, L.QNT AS QNT, "
                 "CAST(NT.NAME_TYPE AS VARCHAR(100)) AS TYPE_NAME, L.PRICE_DISTR AS PRICE_DISTR, "
@@ -276,17 +297,26 @@ Query history(const HistoryFilter &f)
                 "LEFT JOIN TBL_CLIENTS CLI ON CLI.ID = C.CLIENT_ID "
                 "LEFT JOIN TBL_TORG_POINTS PT ON C.AGENT_ID < 0 AND PT.ID = -C.AGENT_ID "
                 "WHERE %1 AND C.STATE_CHECK IN (2, 3)%3"
-                ") ORDER BY O_DATE, O_LINE, O_KIND, O_TIME, O_ID")
+                ")")
                 .arg(where, when, salePeriod);
     return q;
 }
 
 std::vector<HistoryRow> loadHistory(fb::Attachment &att, const HistoryFilter &filter)
 {
-    std::vector<HistoryRow> rows;
-    Quantity balance;
-    forEachRow(att, history(filter), [&rows, &balance](const fb::Row &r) {
-        HistoryRow h;
+    struct Keyed
+    {
+        QDate date;
+        int line = 0;
+        int kind = 0;
+        QDateTime time;
+        int id = 0;
+        HistoryRow row;
+    };
+    std::vector<Keyed> keyed;
+    forEachRow(att, history(filter), [&keyed](const fb::Row &r) {
+        Keyed k;
+        HistoryRow &h = k.row;
         const QString kind = r.toString(0);
         h.kind = kind.isEmpty() ? QChar() : kind.at(0);
         h.date = r.toDateTime(1);
@@ -299,10 +329,25 @@ std::vector<HistoryRow> loadHistory(fb::Attachment &att, const HistoryFilter &fi
         h.gdate = r.toDate(8);
         h.counterparty = r.toString(9);
         h.fasovka = r.toInt(10);
-        balance = h.kind == QLatin1Char('+') ? balance + h.qnt : balance - h.qnt;
-        h.balance = balance;
-        rows.push_back(std::move(h));
+        k.date = r.toDate(11);
+        k.line = r.toInt(12);
+        k.kind = r.toInt(13);
+        k.time = r.toDateTime(14);
+        k.id = r.toInt(15);
+        keyed.push_back(std::move(k));
     });
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        return std::tie(a.date, a.line, a.kind, a.time, a.id)
+               < std::tie(b.date, b.line, b.kind, b.time, b.id);
+    });
+    std::vector<HistoryRow> rows;
+    rows.reserve(keyed.size());
+    Quantity balance;
+    for (Keyed &k : keyed) {
+        balance = k.row.kind == QLatin1Char('+') ? balance + k.row.qnt : balance - k.row.qnt;
+        k.row.balance = balance;
+        rows.push_back(std::move(k.row));
+    }
     return rows;
 }
 
