@@ -45,8 +45,8 @@ void catalogSearch(benchmark::State &state, Data *data)
 {
     size_t rows = 0;
     for (auto _ : state)
-        rows = GoodsQueries::loadCatalog(data->att, {QStringLiteral("каталога 0123"), false})
-                   .size();
+        rows =
+            GoodsQueries::loadCatalog(data->att, {QStringLiteral("каталога 0123"), false}).size();
     state.counters["rows"] = double(rows);
 }
 
@@ -75,32 +75,22 @@ void movement(benchmark::State &state, Data *data)
 int main(int argc, char **argv)
 {
     static std::list<Data> data; // one per size, alive while the benchmarks run
-    return BenchData::run(argc, argv, "bench_documents_goods",
-                          [](int size, const QString &file) {
-                              Data &d = data.emplace_back();
-                              d.att = BenchData::attachCopy(d.dir, file);
-                              if (!d.att.isConnected())
-                                  return false;
-                              d.catalogLines =
-                                  BenchData::addCatalog(d.att, kCatalogNames, kFirstCatalogId);
-                              d.historyRows =
-                                  BenchData::addGoodsHistory(d.att, kHistoryItem, kMovements);
-                              const std::string n = "/lots:" + std::to_string(size);
-                              auto reg = [](benchmark::internal::Benchmark *b) {
-                                  b->Unit(benchmark::kMillisecond)
-                                      ->Repetitions(5)
-                                      ->ReportAggregatesOnly(true);
-                              };
-                              reg(benchmark::RegisterBenchmark(
-                                  ("CatalogOnBalance" + n).c_str(), catalog, &d, true));
-                              reg(benchmark::RegisterBenchmark(("CatalogAll" + n).c_str(),
-                                                               catalog, &d, false));
-                              reg(benchmark::RegisterBenchmark(("CatalogSearch" + n).c_str(),
-                                                               catalogSearch, &d));
-                              reg(benchmark::RegisterBenchmark(("GoodsHistory" + n).c_str(),
-                                                               history, &d));
-                              reg(benchmark::RegisterBenchmark(("GoodsMovement" + n).c_str(),
-                                                               movement, &d));
-                              return true;
-                          });
+    return BenchData::run(argc, argv, "bench_documents_goods", [](int size, const QString &file) {
+        Data &d = data.emplace_back();
+        d.att = BenchData::attachCopy(d.dir, file);
+        if (!d.att.isConnected())
+            return false;
+        d.catalogLines = BenchData::addCatalog(d.att, kCatalogNames, kFirstCatalogId);
+        d.historyRows = BenchData::addGoodsHistory(d.att, kHistoryItem, kMovements);
+        const std::string n = "/lots:" + std::to_string(size);
+        auto reg = [](benchmark::internal::Benchmark *b) {
+            b->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+        };
+        reg(benchmark::RegisterBenchmark(("CatalogOnBalance" + n).c_str(), catalog, &d, true));
+        reg(benchmark::RegisterBenchmark(("CatalogAll" + n).c_str(), catalog, &d, false));
+        reg(benchmark::RegisterBenchmark(("CatalogSearch" + n).c_str(), catalogSearch, &d));
+        reg(benchmark::RegisterBenchmark(("GoodsHistory" + n).c_str(), history, &d));
+        reg(benchmark::RegisterBenchmark(("GoodsMovement" + n).c_str(), movement, &d));
+        return true;
+    });
 }

@@ -41,11 +41,9 @@ GoodsSetup::GoodsSetup(AppContext &ctx, SettingsSetup &settings, TfrmMain &main,
     goodsLinks.saveGridLayout = saveGrid;
     m_goods = new TfrmTovars(ctx.data().DB(), ctx.prompt(), ctx.clock(), goodsLinks);
     TfrmTovars *goods = m_goods;
-    main.dock(TfrmMain::pgKartoteka, {goods, [goods] { goods->FormShow(); },
-                                      [goods] { goods->FormHide(); },
-                                      [goods] { goods->edtFindSales->setFocus(); }});
+    main.dock(TfrmMain::pgKartoteka,
+              {goods, [goods] { goods->FormShow(); }, [goods] { goods->FormHide(); },
+               [goods] { goods->edtFindSales->setFocus(); }});
 
-    stockLinks.showGoodsMovement = [this](int tradeNameId) {
-        m_history->showHistory(tradeNameId);
-    };
+    stockLinks.showGoodsMovement = [this](int tradeNameId) { m_history->showHistory(tradeNameId); };
 }

@@ -21,7 +21,7 @@ public:
     TfrmTovars *goods() const { return m_goods; }
 
 private:
-    TfrmTovars *m_goods = nullptr;                // owned by its page
-    TfrmProductMovement *m_movement = nullptr;    // owned by the main window
-    TFormGoodsHistoryCash *m_history = nullptr;   // owned by the main window
+    TfrmTovars *m_goods = nullptr;              // owned by its page
+    TfrmProductMovement *m_movement = nullptr;  // owned by the main window
+    TFormGoodsHistoryCash *m_history = nullptr; // owned by the main window
 };

@@ -69,9 +69,8 @@ Query catalog(const CatalogFilter &filter)
     q.sql += QStringLiteral(" GROUP BY 1, 2, 3");
     if (filter.onBalance)
         q.sql += QStringLiteral(" HAVING (SUM(PDL.QNT_BALANCE) + SUM(PDL.QNT_RESERVED)) > 0");
-    q.sql += QStringLiteral(
-        ") G LEFT JOIN TBL_TRADE_NAME TN ON TN.SERVER_ID = G.TRADE_NAME_ID "
-        "LEFT JOIN TBL_FABR_NAME FN ON FN.SERVER_ID = G.FABR_NAME_ID");
+    q.sql += QStringLiteral(") G LEFT JOIN TBL_TRADE_NAME TN ON TN.SERVER_ID = G.TRADE_NAME_ID "
+                            "LEFT JOIN TBL_FABR_NAME FN ON FN.SERVER_ID = G.FABR_NAME_ID");
     return q;
 }
 
@@ -83,8 +82,8 @@ std::vector<CatalogRow> loadCatalog(fb::Attachment &att, const CatalogFilter &fi
         c.tradeNameId = r.toInt(0);
         c.fabrNameId = r.toInt(1);
         const int pack = r.toInt(2);
-        c.tradeName = pack > 1 ? QStringLiteral("(1/%1) %2").arg(pack).arg(r.toString(3))
-                               : r.toString(3);
+        c.tradeName =
+            pack > 1 ? QStringLiteral("(1/%1) %2").arg(pack).arg(r.toString(3)) : r.toString(3);
         c.fabrName = r.toString(4);
         c.qnt = r.toDecimal<4>(5);
         c.balance = r.toDecimal<4>(6);
@@ -337,8 +336,8 @@ std::vector<HistoryRow> loadHistory(fb::Attachment &att, const HistoryFilter &fi
         keyed.push_back(std::move(k));
     });
     std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
-        return std::tie(a.date, a.line, a.kind, a.time, a.id)
-               < std::tie(b.date, b.line, b.kind, b.time, b.id);
+        return std::tie(a.date, a.line, a.kind, a.time, a.id) <
+               std::tie(b.date, b.line, b.kind, b.time, b.id);
     });
     std::vector<HistoryRow> rows;
     rows.reserve(keyed.size());
@@ -375,7 +374,9 @@ std::vector<Choice> suppliersOf(fb::Attachment &att, int tradeNameId)
                                "JOIN TBL_DISTRIBS DS ON DS.ID = PD.DISTRIB_ID "
                                "WHERE L.TRADE_NAME_ID = :ID ORDER BY 2, 1"),
                 {{QStringLiteral("ID"), int64_t(tradeNameId)}}},
-               [&out](const fb::Row &r) { out.push_back({r.toInt(0), r.toString(1), false}); });
+               [&out](const fb::Row &r) {
+                   out.push_back({r.toInt(0), r.toString(1), false});
+               });
     return out;
 }
 

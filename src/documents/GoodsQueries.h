@@ -47,7 +47,7 @@ struct CatalogRow
     int fabrNameId = 0;
     QString tradeName; // "(1/N) " before the name of part batches
     QString fabrName;
-    Quantity qnt;      // received
+    Quantity qnt; // received
     Quantity balance;
     Quantity reserved;
     Money minPriceDistr, maxPriceDistr;
@@ -115,10 +115,10 @@ QStringList seriesOf(fb::Attachment &att, int tradeNameId);
 struct HistoryFilter
 {
     int tradeNameId = 0;
-    int storageId = 0;  // 0: every storage
-    QString series;     // null: every series
-    int distribId = 0;  // 0: every supplier
-    QDate from, till;   // document and check dates; the whole last day counts
+    int storageId = 0; // 0: every storage
+    QString series;    // null: every series
+    int distribId = 0; // 0: every supplier
+    QDate from, till;  // document and check dates; the whole last day counts
 };
 
 struct HistoryRow

@@ -13,7 +13,8 @@
 
 GoodsRowsModel::GoodsRowsModel(std::vector<Column> columns, QObject *parent)
     : QAbstractTableModel(parent), m_columns(std::move(columns))
-{}
+{
+}
 
 void GoodsRowsModel::setRows(std::vector<Row> rows, std::vector<QColor> backgrounds,
                              std::vector<QIcon> icons)

@@ -56,11 +56,7 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     // A cell's value of an exact number (shown by the column's format).
-    template <int N>
-    static QVariant number(Decimal<N> d)
-    {
-        return d.toDouble();
-    }
+    template <int N> static QVariant number(Decimal<N> d) { return d.toDouble(); }
     // A read-only grid of whole rows over the model.
     static QTableView *createGrid(QWidget *parent, const QString &name, GoodsRowsModel *model);
     // The text of a value in a column's format.

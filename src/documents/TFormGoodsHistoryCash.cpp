@@ -163,8 +163,8 @@ bool TFormGoodsHistoryCash::prepare(int tradeNameId)
         suppliers = GoodsQueries::suppliersOf(m_att, tradeNameId);
         first = GoodsQueries::firstDocumentDate(m_att);
     } catch (const std::exception &e) {
-        m_prompt.error(QStringLiteral("Не удалось загрузить историю движения товара:\n")
-                       + GoodsQueries::errorText(e));
+        m_prompt.error(QStringLiteral("Не удалось загрузить историю движения товара:\n") +
+                       GoodsQueries::errorText(e));
         return false;
     }
     m_filling = true;
@@ -219,8 +219,8 @@ void TFormGoodsHistoryCash::LoadRows()
     try {
         rows = GoodsQueries::loadHistory(m_att, filter());
     } catch (const std::exception &e) {
-        m_prompt.error(QStringLiteral("Не удалось загрузить историю движения товара:\n")
-                       + GoodsQueries::errorText(e));
+        m_prompt.error(QStringLiteral("Не удалось загрузить историю движения товара:\n") +
+                       GoodsQueries::errorText(e));
         return;
     }
     using N = GoodsRowsModel;

@@ -75,8 +75,8 @@ bool TfrmProductMovement::prepare(int tradeNameId)
         name = GoodsQueries::tradeName(m_att, tradeNameId);
         series = GoodsQueries::seriesOf(m_att, tradeNameId);
     } catch (const std::exception &e) {
-        m_prompt.error(QStringLiteral("Не удалось загрузить движение товара:\n")
-                       + GoodsQueries::errorText(e));
+        m_prompt.error(QStringLiteral("Не удалось загрузить движение товара:\n") +
+                       GoodsQueries::errorText(e));
         return false;
     }
     lblTradeName->setText(name);
@@ -105,8 +105,8 @@ void TfrmProductMovement::LoadRows()
         rows = GoodsQueries::loadMovement(m_att, m_tradeNameId,
                                           m_links.storage ? m_links.storage() : 0, series);
     } catch (const std::exception &e) {
-        m_prompt.error(QStringLiteral("Не удалось загрузить движение товара:\n")
-                       + GoodsQueries::errorText(e));
+        m_prompt.error(QStringLiteral("Не удалось загрузить движение товара:\n") +
+                       GoodsQueries::errorText(e));
         return;
     }
     using N = GoodsRowsModel;

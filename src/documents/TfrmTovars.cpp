@@ -220,9 +220,10 @@ void TfrmTovars::LoadKartoteka()
         if (std::pair(r.tradeNameId, r.fabrNameId) == keep)
             current = int(out.size());
         out.push_back({r.tradeName, r.fabrName, N::number(r.qnt), N::number(r.balance),
-                       N::number(r.reserved), N::number(r.minPriceDistr), N::number(r.maxPriceDistr),
-                       N::number(r.minPriceRozn), N::number(r.maxPriceRozn), r.firstDate, r.lastDate,
-                       r.count, r.tradeNameId, r.fabrNameId});
+                       N::number(r.reserved), N::number(r.minPriceDistr),
+                       N::number(r.maxPriceDistr), N::number(r.minPriceRozn),
+                       N::number(r.maxPriceRozn), r.firstDate, r.lastDate, r.count, r.tradeNameId,
+                       r.fabrNameId});
     }
     m_kartoteka->setRows(std::move(out));
     if (current >= 0)

@@ -217,7 +217,7 @@ TEST_F(GoodsQueriesTest, HistoryPeriod)
 {
     const int old = g.lot(g.document(QDate(2024, 1, 10)), 101, Quantity(10));
     const int fresh = g.lot(g.document(QDate(2024, 5, 1)), 101, Quantity(4));
-    g.sell(old, Quantity(2), 3, at(QDate(2024, 5, 2), 10));  // its arrival is before
+    g.sell(old, Quantity(2), 3, at(QDate(2024, 5, 2), 10));    // its arrival is before
     g.sell(fresh, Quantity(1), 3, at(QDate(2024, 4, 30), 10)); // sold before the period
     g.sell(fresh, Quantity(1), 3, at(QDate(2024, 5, 20), 22)); // the last day, late
 
