@@ -120,7 +120,10 @@ TEST_F(GoodsWindowsTest, CatalogFilterKeysAndTimer)
 TEST_F(GoodsWindowsTest, CatalogKeepsTheCurrentRow)
 {
     TfrmTovars frm(m_att, prompt, clock, {});
-    frm.FormShow();
+    frm.FormShow(); // at the login, hidden
+    frm.show();
+    frm.FormShow(); // the page shown
+    EXPECT_EQ(frm.DBGridEhKartoteka->currentIndex().row(), 0);
     frm.DBGridEhKartoteka->setCurrentIndex(frm.kartotekaModel()->index(1, 0));
     EXPECT_EQ(frm.currentKartotekaKey(), std::pair(103, 201));
     frm.cbOnBalance->setChecked(false); // "Бинт" comes back before "Вата"
