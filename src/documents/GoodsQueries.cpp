@@ -81,9 +81,9 @@ std::vector<CatalogRow> loadCatalog(fb::Attachment &att, const CatalogFilter &fi
         CatalogRow c;
         c.tradeNameId = r.toInt(0);
         c.fabrNameId = r.toInt(1);
-        const int pack = r.toInt(2);
+        c.pack = std::max(r.toInt(2), 1);
         c.tradeName =
-            pack > 1 ? QStringLiteral("(1/%1) %2").arg(pack).arg(r.toString(3)) : r.toString(3);
+            c.pack > 1 ? QStringLiteral("(1/%1) %2").arg(c.pack).arg(r.toString(3)) : r.toString(3);
         c.fabrName = r.toString(4);
         c.qnt = r.toDecimal<4>(5);
         c.balance = r.toDecimal<4>(6);

@@ -45,6 +45,7 @@ struct CatalogRow
 {
     int tradeNameId = 0;
     int fabrNameId = 0;
+    int pack = 1;      // parts of a package of part batches, else 1
     QString tradeName; // "(1/N) " before the name of part batches
     QString fabrName;
     Quantity qnt; // received

@@ -202,7 +202,11 @@ void TfrmTovars::LoadSales()
 
 void TfrmTovars::LoadKartoteka()
 {
-    const auto keep = currentKartotekaKey();
+    // A part batch row shares the ids of its item: the packaging tells them apart.
+    const QModelIndex before = DBGridEhKartoteka->currentIndex();
+    const int keys = m_kartoteka->columnCount();
+    const GoodsRowsModel::Row keep =
+        before.isValid() ? m_kartoteka->row(before.row()).mid(keys) : GoodsRowsModel::Row();
     GoodsQueries::CatalogFilter f;
     f.name = edtFindKartoteka->text();
     f.onBalance = cbOnBalance->isChecked();
@@ -215,16 +219,23 @@ void TfrmTovars::LoadKartoteka()
     }
     std::vector<GoodsRowsModel::Row> out;
     out.reserve(rows.size());
-    int current = rows.empty() ? -1 : 0;
+    int current = -1;
+    int sameItem = -1;
     for (const auto &r : rows) {
-        if (std::pair(r.tradeNameId, r.fabrNameId) == keep)
-            current = int(out.size());
+        // the keys ride behind the shown columns, so a sorted grid keeps them
         out.push_back({r.tradeName, r.fabrName, N::number(r.qnt), N::number(r.balance),
                        N::number(r.reserved), N::number(r.minPriceDistr),
                        N::number(r.maxPriceDistr), N::number(r.minPriceRozn),
                        N::number(r.maxPriceRozn), r.firstDate, r.lastDate, r.count, r.tradeNameId,
-                       r.fabrNameId});
+                       r.fabrNameId, r.pack});
+        const GoodsRowsModel::Row key = out.back().mid(keys);
+        if (current < 0 && key == keep)
+            current = int(out.size()) - 1;
+        if (sameItem < 0 && !keep.isEmpty() && key.mid(0, 2) == keep.mid(0, 2))
+            sameItem = int(out.size()) - 1;
     }
+    if (current < 0)
+        current = sameItem >= 0 ? sameItem : (out.empty() ? -1 : 0);
     m_kartoteka->setRows(std::move(out));
     if (current >= 0)
         DBGridEhKartoteka->setCurrentIndex(m_kartoteka->index(current, 0));
@@ -235,7 +246,6 @@ std::pair<int, int> TfrmTovars::currentKartotekaKey() const
     const QModelIndex i = DBGridEhKartoteka->currentIndex();
     if (!i.isValid())
         return {0, 0};
-    // the keys ride behind the shown columns, so a sorted grid keeps them
     const GoodsRowsModel::Row &r = m_kartoteka->row(i.row());
     const int n = m_kartoteka->columnCount();
     return {r.value(n).toInt(), r.value(n + 1).toInt()};

@@ -130,12 +130,21 @@ TEST_F(GoodsWindowsTest, CatalogKeepsTheCurrentRow)
     EXPECT_EQ(frm.currentKartotekaKey(), std::pair(103, 201));
     EXPECT_EQ(frm.DBGridEhKartoteka->currentIndex().row(), 2);
 
+    // a part batch of "Вата" shares its ids and comes first ("(1/10) Вата")
+    g.lot(g.document(QDate(2024, 3, 2)), 103, Quantity(4), {}, 201, 10);
+    frm.LoadKartoteka();
+    EXPECT_EQ(frm.kartotekaModel()->index(0, 0).data().toString(), QStringLiteral("(1/10) Вата"));
+    EXPECT_EQ(frm.DBGridEhKartoteka->currentIndex().data().toString(), QStringLiteral("Вата"));
+    frm.DBGridEhKartoteka->setCurrentIndex(frm.kartotekaModel()->index(0, 0));
+    frm.LoadKartoteka();
+    EXPECT_EQ(frm.DBGridEhKartoteka->currentIndex().row(), 0);
+
     int opened = 0;
     TfrmTovars::Links links;
     links.showMovement = [&opened](int id) { opened = id; };
     TfrmTovars withLinks(m_att, prompt, clock, links);
     withLinks.FormShow();
-    withLinks.DBGridEhKartoteka->setCurrentIndex(withLinks.kartotekaModel()->index(0, 0));
+    withLinks.DBGridEhKartoteka->setCurrentIndex(withLinks.kartotekaModel()->index(1, 0));
     withLinks.MenuItemMoveGoods->trigger();
     EXPECT_EQ(opened, 101);
 }
