@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 
@@ -73,6 +74,88 @@ int checks(fb::Attachment &att, int count, int days, const QDate &lastDay)
     }
     tr.commit();
     return first;
+}
+
+int addCatalog(fb::Attachment &att, int names, int firstId)
+{
+    // One block on the server: a hundred thousand round trips would measure
+    // the client, not the data.
+    fb::Transaction tr = att.startTransaction();
+    fb::Statement st(
+        att, tr,
+        QStringLiteral(
+            "EXECUTE BLOCK (NAMES INTEGER = :NAMES, FIRST_ID INTEGER = :FIRST_ID) "
+            "RETURNS (LINES INTEGER) AS "
+            "DECLARE I INTEGER = 0; DECLARE DOC INTEGER; DECLARE NAME_ID INTEGER; "
+            "BEGIN "
+            "  LINES = 0; "
+            "  INSERT INTO TBL_PRIHOD_DOC (NUM_DOC, DATA_DOC, STATUS_NAKLAD, STORAGE_ID, "
+            "    TYPE_DOC) VALUES ('CAT', CURRENT_DATE - 30, 3, 1, 1) RETURNING ID INTO :DOC; "
+            "  WHILE (I < NAMES) DO BEGIN "
+            "    NAME_ID = FIRST_ID + I; "
+            "    INSERT INTO TBL_TRADE_NAME (ID, SERVER_ID, TRADE_NAME) "
+            "      VALUES (:NAME_ID, :NAME_ID, 'Товар каталога ' || LPAD(:I, 6, '0')); "
+            "    INSERT INTO TBL_PRIHOD_DOC_LINES (PRIHOD_DOC_ID, TRADE_NAME_ID, FABR_NAME_ID, "
+            "      QNT, PRICE_DISTR, PRICE_ROZN, SERIES_TOVAR) "
+            "      VALUES (:DOC, :NAME_ID, NULL, 2, 80 + MOD(:I, 50), 100 + MOD(:I, 70), "
+            "      'S' || MOD(:I, 13)); "
+            "    IF (MOD(I, 2) = 1) THEN "
+            "      UPDATE TBL_PRIHOD_DOC_LINES SET QNT_BALANCE = 0 "
+            "        WHERE PRIHOD_DOC_ID = :DOC AND TRADE_NAME_ID = :NAME_ID; "
+            "    LINES = LINES + 1; I = I + 1; "
+            "  END "
+            "  SUSPEND; "
+            "END"));
+    st.bind("NAMES", names).bind("FIRST_ID", firstId);
+    const int lines = st.next() ? st.row().toInt(0) : 0;
+    st.close();
+    tr.commit();
+    return lines;
+}
+
+int addGoodsHistory(fb::Attachment &att, int tradeNameId, int movements)
+{
+    // arrivals of 100 packages, each sold in 19 checks: 20 rows an arrival
+    const int perArrival = 20;
+    fb::Transaction tr = att.startTransaction();
+    fb::Statement st(
+        att, tr,
+        QStringLiteral(
+            "EXECUTE BLOCK (ID INTEGER = :ID, ARRIVALS INTEGER = :ARRIVALS, "
+            "  SALES INTEGER = :SALES) RETURNS (ROWS_SHOWN INTEGER) AS "
+            "DECLARE A INTEGER = 0; DECLARE S INTEGER; DECLARE DOC INTEGER; "
+            "DECLARE LOT INTEGER; DECLARE CHK INTEGER; DECLARE D DATE; "
+            "BEGIN "
+            "  ROWS_SHOWN = 0; "
+            "  INSERT INTO TBL_TRADE_NAME (ID, SERVER_ID, TRADE_NAME) "
+            "    VALUES (:ID, :ID, 'Товар с историей'); "
+            "  WHILE (A < ARRIVALS) DO BEGIN "
+            "    D = CURRENT_DATE - ARRIVALS + A; "
+            "    INSERT INTO TBL_PRIHOD_DOC (NUM_DOC, DATA_DOC, STATUS_NAKLAD, STORAGE_ID, "
+            "      TYPE_DOC) VALUES ('H' || :A, :D, 3, 1, 1) RETURNING ID INTO :DOC; "
+            "    INSERT INTO TBL_PRIHOD_DOC_LINES (PRIHOD_DOC_ID, TRADE_NAME_ID, QNT, "
+            "      PRICE_DISTR, PRICE_ROZN, SERIES_TOVAR) "
+            "      VALUES (:DOC, :ID, 100, 80, 100, 'H' || MOD(:A, 7)) RETURNING ID INTO :LOT; "
+            "    ROWS_SHOWN = ROWS_SHOWN + 1; S = 0; "
+            "    WHILE (S < SALES) DO BEGIN "
+            "      INSERT INTO TBL_CHECK (STATE_CHECK, USER_ID, STORAGE_ID, DT_CHECK) "
+            "        VALUES (3, 1, 1, DATEADD(:S MINUTE TO CAST(:D AS TIMESTAMP))) "
+            "        RETURNING ID INTO :CHK; "
+            "      INSERT INTO TBL_CHECK_LINES (CHECK_ID, PRIHOD_DOC_TOVAR, PRICE_SALE, "
+            "        QNT_SALE) VALUES (:CHK, :LOT, 100, 1); "
+            "      ROWS_SHOWN = ROWS_SHOWN + 1; S = S + 1; "
+            "    END "
+            "    A = A + 1; "
+            "  END "
+            "  SUSPEND; "
+            "END"));
+    st.bind("ID", tradeNameId)
+        .bind("ARRIVALS", std::max(1, movements / perArrival))
+        .bind("SALES", perArrival - 1);
+    const int rows = st.next() ? st.row().toInt(0) : 0;
+    st.close();
+    tr.commit();
+    return rows;
 }
 
 int run(int argc, char **argv, const char *program,

@@ -21,6 +21,16 @@ fb::Attachment attachCopy(const QTemporaryDir &dir, const QString &source);
 // their sums but no lines. Returns the id of the first check.
 int checks(fb::Attachment &att, int count, int days, const QDate &lastDay);
 
+// Adds `names` trade names with server ids from `firstId`, each received
+// once in a posted invoice of storage 1 (half of them sold out), for the
+// goods catalog. Returns the number of catalog lines written.
+int addCatalog(fb::Attachment &att, int names, int firstId);
+
+// Adds one goods item (trade name `tradeNameId`) with `movements` rows of
+// history: arrivals of storage 1, each followed by closed sales of its batch,
+// one sale a day. Returns the number of rows its history shows.
+int addGoodsHistory(fb::Attachment &att, int tradeNameId, int movements);
+
 // The main of a benchmark program: for each size of CASH_BENCH_SIZES, the
 // file stock_<N>.fdb of CASH_BENCH_DATA goes to `setUp`, which registers the
 // benchmarks of that size (false: not a demo stock); then they run.

@@ -1,4 +1,5 @@
 #include "AppContext.h"
+#include "GoodsSetup.h"
 #include "HotKeyDispatcher.h"
 #include "LoginSequence.h"
 #include "MessageBoxPrompt.h"
@@ -123,6 +124,7 @@ int main(int argc, char **argv)
                                    AssortimentSettings::fromColorRef(s.clGDateSelColor),
                                    AssortimentSettings::fromColorRef(s.clMarkSelColor)};
     };
+    GoodsSetup goodsSetup(ctx, settingsSetup, frmMain, stockLinks);
     // The goods chooser, made once; it searches through the stock view.
     TfrmAssortiment *frmAssortiment = nullptr;
     TfrmFindTovar::Links chooserLinks;
