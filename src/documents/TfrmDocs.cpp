@@ -237,8 +237,13 @@ void TfrmDocs::FormShow()
     }
     fillPrintMenus();
     m_suppress = true;
-    if (!m_opened)
+    if (!m_opened) {
+        guarded([&] {
+            fillSupplierBox();
+            fillUserAndPaymentBoxes();
+        });
         restoreChoices();
+    }
     m_opened = true;
     m_suppress = false;
     loadInvoices();
@@ -279,8 +284,6 @@ void TfrmDocs::restoreChoices()
         m_rashodHeight = m_params->read(paramItem(tabRashod), kPanelHeight,
                                         QString::number(kDefaultHeight))
                              .toInt();
-        fillSupplierBox();
-        fillUserAndPaymentBoxes();
         const QString supplier =
             m_params->read(paramItem(tabPrihod), kSupplier, DocsQueries::allSuppliers());
         const int s = cbSupplier->findText(supplier);
