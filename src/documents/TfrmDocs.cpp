@@ -125,8 +125,12 @@ TfrmDocs::TfrmDocs(fb::Attachment &att, Prompt &prompt, const Clock &clock, Para
 
 TfrmDocs::~TfrmDocs()
 {
-    if (m_opened)
-        saveState();
+    if (!m_opened)
+        return;
+    if (m_links.saveGridLayout)
+        for (QTableView *grid : {gridRashod, gridRashodLines})
+            m_links.saveGridLayout(kWindowClass, grid);
+    saveState();
 }
 
 QWidget *TfrmDocs::buildLinesPanel(QTabWidget **tabs, QTableView **grid, QSplitter *split)
@@ -230,11 +234,6 @@ QWidget *TfrmDocs::buildPrihodTab()
 
 void TfrmDocs::FormShow()
 {
-    if (!m_layoutRestored && m_links.restoreGridLayout) {
-        for (QTableView *grid : {gridPrihod, gridPrihodLines, gridRashod, gridRashodLines})
-            m_links.restoreGridLayout(kWindowClass, grid);
-        m_layoutRestored = true;
-    }
     fillPrintMenus();
     m_suppress = true;
     if (!m_opened) {
@@ -249,6 +248,19 @@ void TfrmDocs::FormShow()
     loadInvoices();
     loadChecks();
     loadOrders();
+    if (!m_layoutRestored) {
+        // widths from the first rows, unless this computer keeps its own
+        for (QTableView *grid : {gridPrihod, gridPrihodLines, gridRashod, gridRashodLines,
+                                 gridInOrders, gridOutOrders}) {
+            grid->resizeColumnsToContents();
+            for (int c = 0; c < grid->model()->columnCount(); ++c)
+                grid->setColumnWidth(c, std::clamp(grid->columnWidth(c), 70, 360));
+        }
+        if (m_links.restoreGridLayout)
+            for (QTableView *grid : {gridPrihod, gridPrihodLines, gridRashod, gridRashodLines})
+                m_links.restoreGridLayout(kWindowClass, grid);
+        m_layoutRestored = true;
+    }
 }
 
 void TfrmDocs::FormHide()
