@@ -22,8 +22,11 @@
 
 namespace {
 
+// 10,000 lines of which 3,000 new names; the baseline, a commit per line,
+// runs a tenth of that (its full size takes many minutes on a busy disk),
+// beside the one-transaction import of the same tenth.
 constexpr int kLines = 10000;
-constexpr int kNewNames = 3000;
+constexpr int kNewNamesPerCent = 30;
 
 struct Pharmacy
 {
@@ -35,15 +38,20 @@ struct Pharmacy
 
 std::map<int, std::unique_ptr<Pharmacy>> g_pharmacies;
 
-// A file of kLines lines: kNewNames names unknown to the catalogue, the
-// rest taken from it in other case and with blanks around.
-QByteArray invoiceFile(Pharmacy &p)
+int newNames(int lines)
+{
+    return lines * kNewNamesPerCent / 100;
+}
+
+// A file of `lines` lines: 30% names unknown to the catalogue, the rest
+// taken from it in other case and with blanks around.
+QByteArray invoiceFile(Pharmacy &p, int lines)
 {
     ++p.round;
     QByteArray out = "Наименование|Количество|Цена\r\n";
-    for (int i = 0; i < kLines; ++i) {
+    for (int i = 0; i < lines; ++i) {
         QString name;
-        if (i < kNewNames)
+        if (i < newNames(lines))
             name = QStringLiteral("Новый товар %1-%2").arg(p.round).arg(i);
         else
             name = QStringLiteral("  ") + p.knownNames[i % p.knownNames.size()].toUpper();
@@ -59,28 +67,30 @@ QByteArray invoiceFile(Pharmacy &p)
 
 void importOneTransaction(benchmark::State &state, Pharmacy &p)
 {
+    const int lines = int(state.range(0));
     SettableClock clock;
     for (auto _ : state) {
         state.PauseTiming();
         InvoiceFile file;
-        const QByteArray bytes = invoiceFile(p);
+        const QByteArray bytes = invoiceFile(p, lines);
         state.ResumeTiming();
         file.parse(bytes);
         const InvoiceImport::Result r = InvoiceImport(p.att, clock).run(file, "1", "Поставщик");
-        if (!r.ok || r.newNames != kNewNames)
+        if (!r.ok || r.newNames != newNames(lines))
             state.SkipWithError(r.error.isEmpty() ? "unexpected new names" : qPrintable(r.error));
     }
-    state.counters["lines"] = kLines;
+    state.counters["lines"] = lines;
 }
 
 // The baseline: the header committed, then for every line a lookup by query
 // (inserting a missing name) and the line, each committed.
 void importCommitPerLine(benchmark::State &state, Pharmacy &p)
 {
+    const int lines = int(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         InvoiceFile file;
-        file.parse(invoiceFile(p));
+        file.parse(invoiceFile(p, lines));
         state.ResumeTiming();
         int doc = 0;
         {
@@ -126,7 +136,7 @@ void importCommitPerLine(benchmark::State &state, Pharmacy &p)
             tr2.commit();
         }
     }
-    state.counters["lines"] = kLines;
+    state.counters["lines"] = lines;
 }
 
 bool setUp(int size, const QString &source)
@@ -155,12 +165,19 @@ bool setUp(int size, const QString &source)
     const std::string suffix = "/" + std::to_string(size);
     benchmark::RegisterBenchmark(("ImportOneTransaction" + suffix).c_str(),
                                  [raw](benchmark::State &s) { importOneTransaction(s, *raw); })
+        ->Arg(kLines)
+        ->Arg(kLines / 10)
         ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime()
         ->Iterations(1)
-        ->Repetitions(5);
+        ->Repetitions(3);
     benchmark::RegisterBenchmark(("ImportCommitPerLine" + suffix).c_str(),
                                  [raw](benchmark::State &s) { importCommitPerLine(s, *raw); })
+        ->Arg(kLines / 10)
         ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime()
         ->Iterations(1)
         ->Repetitions(3);
     return true;
