@@ -14,7 +14,8 @@ Money toMoney(const fb::Value &value)
     if (const auto *s = std::get_if<fb::ScaledInt>(&value)) {
         if (s->scale <= 2)
             return Money::fromRaw(s->raw * decimal_detail::pow10(2 - s->scale));
-        return Money::fromRaw(decimal_detail::divRound(s->raw, decimal_detail::pow10(s->scale - 2)));
+        return Money::fromRaw(
+            decimal_detail::divRound(s->raw, decimal_detail::pow10(s->scale - 2)));
     }
     if (const auto *i = std::get_if<int64_t>(&value))
         return Money::fromInt(*i);

@@ -60,11 +60,11 @@ Query supplierNames()
 
 QStringList editableLineColumns()
 {
-    return {QStringLiteral("QNT"),        QStringLiteral("SERIES_TOVAR"),
+    return {QStringLiteral("QNT"),         QStringLiteral("SERIES_TOVAR"),
             QStringLiteral("PRICE_DISTR"), QStringLiteral("PRICE_ROZN"),
-            QStringLiteral("SERTIF"),     QStringLiteral("SERTDATE"),
-            QStringLiteral("SERTORG"),    QStringLiteral("EAN13"),
-            QStringLiteral("GNVLS"),      QStringLiteral("FASOVKA")};
+            QStringLiteral("SERTIF"),      QStringLiteral("SERTDATE"),
+            QStringLiteral("SERTORG"),     QStringLiteral("EAN13"),
+            QStringLiteral("GNVLS"),       QStringLiteral("FASOVKA")};
 }
 
 bool updateLine(fb::Attachment &att, int lineId, const QString &column, const fb::Value &value)
@@ -192,11 +192,12 @@ void deleteCheck(fb::Attachment &att, int checkId)
 
 Query orders(bool in)
 {
-    return {in ? QStringLiteral("SELECT ID, NUM_ORDER, DATA_ORDER, SUM_ORDER, FROM_NAME, "
-                                "OSNOVANIE FROM TBL_IN_KKM_ORDER ORDER BY DATA_ORDER DESC, ID DESC")
-               : QStringLiteral("SELECT ID, NUM_ORDER, DATA_ORDER, SUM_ORDER, TO_NAME, "
-                                "OSNOVANIE FROM TBL_OUT_KKM_ORDER ORDER BY DATA_ORDER DESC, ID DESC"),
-            {}};
+    return {
+        in ? QStringLiteral("SELECT ID, NUM_ORDER, DATA_ORDER, SUM_ORDER, FROM_NAME, "
+                            "OSNOVANIE FROM TBL_IN_KKM_ORDER ORDER BY DATA_ORDER DESC, ID DESC")
+           : QStringLiteral("SELECT ID, NUM_ORDER, DATA_ORDER, SUM_ORDER, TO_NAME, "
+                            "OSNOVANIE FROM TBL_OUT_KKM_ORDER ORDER BY DATA_ORDER DESC, ID DESC"),
+        {}};
 }
 
 Table fetch(fb::Attachment &att, fb::Transaction &tr, const Query &query)

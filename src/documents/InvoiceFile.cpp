@@ -71,7 +71,7 @@ Number parsePrice(const QString &text, Money *out)
     if (!ok) {
         // digits that do not fit 64 bits are a number all the same
         return t.contains(QRegularExpression(QStringLiteral("[0-9]"))) ? Number::TooLarge
-                                                                        : Number::NotNumber;
+                                                                       : Number::NotNumber;
     }
     if (v < Money())
         return Number::Negative;

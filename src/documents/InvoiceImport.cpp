@@ -30,8 +30,8 @@ InvoiceImport::Result InvoiceImport::run(const InvoiceFile &file, const QString 
                                          const QString &supplier)
 {
     Result result;
-    if (number.trimmed().isEmpty() || number.size() > NumberWidth
-        || supplier.trimmed().isEmpty() || supplier.size() > SupplierWidth) {
+    if (number.trimmed().isEmpty() || number.size() > NumberWidth || supplier.trimmed().isEmpty() ||
+        supplier.size() > SupplierWidth) {
         result.error = QStringLiteral("Номер накладной (до %1 знаков) и поставщик (до %2 знаков) "
                                       "обязательны.")
                            .arg(NumberWidth)

@@ -9,8 +9,7 @@ Money InvoicePosting::retailPrice(Money purchase, Decimal<2> markupPercent)
     return Money::fromRaw(decimal_detail::divRound(scaled, 10000));
 }
 
-InvoicePosting::Result InvoicePosting::post(int documentId, int storageId,
-                                            Decimal<2> markupPercent)
+InvoicePosting::Result InvoicePosting::post(int documentId, int storageId, Decimal<2> markupPercent)
 {
     Result result;
     if (markupPercent < Decimal<2>() || markupPercent > Decimal<2>(1000)) {
@@ -32,8 +31,8 @@ InvoicePosting::Result InvoicePosting::post(int documentId, int storageId,
             return result;
         }
         doc.close();
-        fb::Statement storage(m_att, tr,
-                              QStringLiteral("SELECT COUNT(*) FROM TBL_TORG_POINTS WHERE ID = :ID"));
+        fb::Statement storage(
+            m_att, tr, QStringLiteral("SELECT COUNT(*) FROM TBL_TORG_POINTS WHERE ID = :ID"));
         storage.bind(QStringLiteral("ID"), storageId);
         if (std::get<int64_t>(*storage.scalar()) == 0) {
             result.error = QStringLiteral("Склад %1 не найден.").arg(storageId);
@@ -51,8 +50,8 @@ InvoicePosting::Result InvoicePosting::post(int documentId, int storageId,
         };
         std::vector<Price> prices;
         while (lines.next()) {
-            const Money retail = retailPrice(lines.row().toMoney(QStringLiteral("PRICE_DISTR")),
-                                             markupPercent);
+            const Money retail =
+                retailPrice(lines.row().toMoney(QStringLiteral("PRICE_DISTR")), markupPercent);
             const Quantity qnt = lines.row().toQuantity(QStringLiteral("QNT"));
             prices.push_back({lines.row().toInt(0), retail});
             result.sumRozn = result.sumRozn + retail.mul(qnt);
@@ -66,8 +65,9 @@ InvoicePosting::Result InvoicePosting::post(int documentId, int storageId,
         }
         fb::Statement header(
             m_att, tr,
-            QStringLiteral("UPDATE TBL_PRIHOD_DOC SET STATUS_NAKLAD = :STATUS, STORAGE_ID = "
-                           ":STORAGE, SUM_ROZN = :SUM, DT_SAVED = CURRENT_TIMESTAMP WHERE ID = :ID"));
+            QStringLiteral(
+                "UPDATE TBL_PRIHOD_DOC SET STATUS_NAKLAD = :STATUS, STORAGE_ID = "
+                ":STORAGE, SUM_ROZN = :SUM, DT_SAVED = CURRENT_TIMESTAMP WHERE ID = :ID"));
         header.bind(QStringLiteral("STATUS"), Posted)
             .bind(QStringLiteral("STORAGE"), storageId)
             .bind(QStringLiteral("SUM"), result.sumRozn)
@@ -78,7 +78,8 @@ InvoicePosting::Result InvoicePosting::post(int documentId, int storageId,
         result.lines = int(prices.size());
     } catch (const fb::Error &e) {
         result = Result{};
-        result.error = QStringLiteral("Накладная %1 не проведена: %2").arg(documentId).arg(e.text());
+        result.error =
+            QStringLiteral("Накладная %1 не проведена: %2").arg(documentId).arg(e.text());
     }
     return result;
 }

@@ -14,10 +14,9 @@ std::vector<InvoiceReplacement::Invoice> InvoiceReplacement::invoices()
     std::vector<Invoice> out;
     while (st.next()) {
         const fb::Row r = st.row();
-        out.push_back({r.toInt(0), r.toString(1) + QStringLiteral(" от ")
-                                       + r.toDate(2).toString(QStringLiteral("dd.MM.yyyy"))
-                                       + QStringLiteral(" (") + r.toString(3)
-                                       + QStringLiteral(")")});
+        out.push_back({r.toInt(0), r.toString(1) + QStringLiteral(" от ") +
+                                       r.toDate(2).toString(QStringLiteral("dd.MM.yyyy")) +
+                                       QStringLiteral(" (") + r.toString(3) + QStringLiteral(")")});
     }
     tr.commit();
     return out;
@@ -26,16 +25,17 @@ std::vector<InvoiceReplacement::Invoice> InvoiceReplacement::invoices()
 std::vector<InvoiceReplacement::Row> InvoiceReplacement::rows(int documentId)
 {
     fb::Transaction tr = m_att.startTransaction();
-    fb::Statement st(m_att, tr,
-                     QStringLiteral("SELECT C.DT_CHECK, C.ID, TN.TRADE_NAME, FN.FABR_NAME, "
-                                    "CL.QNT_SALE, CL.PRICE_WITH_DISCOUNT, CL.ID, "
-                                    "CL.PRIHOD_DOC_TOVAR "
-                                    "FROM TBL_CHECK_LINES CL "
-                                    "JOIN TBL_CHECK C ON C.ID = CL.CHECK_ID "
-                                    "JOIN TBL_PRIHOD_DOC_LINES PDL ON PDL.ID = CL.PRIHOD_DOC_TOVAR "
-                                    "LEFT JOIN TBL_TRADE_NAME TN ON TN.SERVER_ID = PDL.TRADE_NAME_ID "
-                                    "LEFT JOIN TBL_FABR_NAME FN ON FN.SERVER_ID = PDL.FABR_NAME_ID "
-                                    "WHERE PDL.PRIHOD_DOC_ID = :ID ORDER BY C.DT_CHECK, CL.ID"));
+    fb::Statement st(
+        m_att, tr,
+        QStringLiteral("SELECT C.DT_CHECK, C.ID, TN.TRADE_NAME, FN.FABR_NAME, "
+                       "CL.QNT_SALE, CL.PRICE_WITH_DISCOUNT, CL.ID, "
+                       "CL.PRIHOD_DOC_TOVAR "
+                       "FROM TBL_CHECK_LINES CL "
+                       "JOIN TBL_CHECK C ON C.ID = CL.CHECK_ID "
+                       "JOIN TBL_PRIHOD_DOC_LINES PDL ON PDL.ID = CL.PRIHOD_DOC_TOVAR "
+                       "LEFT JOIN TBL_TRADE_NAME TN ON TN.SERVER_ID = PDL.TRADE_NAME_ID "
+                       "LEFT JOIN TBL_FABR_NAME FN ON FN.SERVER_ID = PDL.FABR_NAME_ID "
+                       "WHERE PDL.PRIHOD_DOC_ID = :ID ORDER BY C.DT_CHECK, CL.ID"));
     st.bind(QStringLiteral("ID"), documentId);
     std::vector<Row> out;
     while (st.next()) {
@@ -58,12 +58,13 @@ std::vector<InvoiceReplacement::Row> InvoiceReplacement::rows(int documentId)
 bool InvoiceReplacement::setReplacement(Row &row, int batchLineId)
 {
     fb::Transaction tr = m_att.startTransaction();
-    fb::Statement st(m_att, tr,
-                     QStringLiteral("SELECT TN.TRADE_NAME, FN.FABR_NAME "
-                                    "FROM TBL_PRIHOD_DOC_LINES PDL "
-                                    "LEFT JOIN TBL_TRADE_NAME TN ON TN.SERVER_ID = PDL.TRADE_NAME_ID "
-                                    "LEFT JOIN TBL_FABR_NAME FN ON FN.SERVER_ID = PDL.FABR_NAME_ID "
-                                    "WHERE PDL.ID = :ID"));
+    fb::Statement st(
+        m_att, tr,
+        QStringLiteral("SELECT TN.TRADE_NAME, FN.FABR_NAME "
+                       "FROM TBL_PRIHOD_DOC_LINES PDL "
+                       "LEFT JOIN TBL_TRADE_NAME TN ON TN.SERVER_ID = PDL.TRADE_NAME_ID "
+                       "LEFT JOIN TBL_FABR_NAME FN ON FN.SERVER_ID = PDL.FABR_NAME_ID "
+                       "WHERE PDL.ID = :ID"));
     st.bind(QStringLiteral("ID"), batchLineId);
     if (!st.next())
         return false;

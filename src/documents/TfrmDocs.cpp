@@ -113,8 +113,8 @@ TfrmDocs::TfrmDocs(fb::Attachment &att, Prompt &prompt, const Clock &clock, Para
 
     // all four date boxes start at today, the reloads held back
     const QDate today = m_clock.today();
-    for (QDateEdit *box : {dtPrihodFrom, dtPrihodTo, dtRashodFrom, dtRashodTo, dtInFrom, dtInTo,
-                           dtOutFrom, dtOutTo})
+    for (QDateEdit *box :
+         {dtPrihodFrom, dtPrihodTo, dtRashodFrom, dtRashodTo, dtInFrom, dtInTo, dtOutFrom, dtOutTo})
         box->setDate(today);
     connect(pcDocs, &QTabWidget::currentChanged, this, [this](int tab) {
         if (m_opened)
@@ -212,9 +212,9 @@ QWidget *TfrmDocs::buildPrihodTab()
     gridPrihod->setEditTriggers(QAbstractItemView::NoEditTriggers);
     splitPrihod->addWidget(gridPrihod);
     gridPrihodLines = makeGrid(splitPrihod, QStringLiteral("gridPrihodLines"), m_invoiceLines);
-    gridPrihodLines->setEditTriggers(QAbstractItemView::DoubleClicked
-                                     | QAbstractItemView::EditKeyPressed
-                                     | QAbstractItemView::AnyKeyPressed);
+    gridPrihodLines->setEditTriggers(QAbstractItemView::DoubleClicked |
+                                     QAbstractItemView::EditKeyPressed |
+                                     QAbstractItemView::AnyKeyPressed);
     splitPrihod->addWidget(buildLinesPanel(&tabPrihodLines, &gridPrihodLines, splitPrihod));
     connect(m_invoiceLines, &QStandardItemModel::itemChanged, this, &TfrmDocs::lineEdited);
 
@@ -281,8 +281,8 @@ void TfrmDocs::hideEvent(QHideEvent *event)
 
 QString TfrmDocs::paramItem(Tab tab) const
 {
-    return (tab == tabPrihod ? QStringLiteral("Prihod_") : QStringLiteral("Rashod_"))
-           + m_computerName;
+    return (tab == tabPrihod ? QStringLiteral("Prihod_") : QStringLiteral("Rashod_")) +
+           m_computerName;
 }
 
 void TfrmDocs::restoreChoices()
@@ -290,12 +290,12 @@ void TfrmDocs::restoreChoices()
     if (!m_params)
         return;
     guarded([&] {
-        m_prihodHeight = m_params->read(paramItem(tabPrihod), kPanelHeight,
-                                        QString::number(kDefaultHeight))
-                             .toInt();
-        m_rashodHeight = m_params->read(paramItem(tabRashod), kPanelHeight,
-                                        QString::number(kDefaultHeight))
-                             .toInt();
+        m_prihodHeight =
+            m_params->read(paramItem(tabPrihod), kPanelHeight, QString::number(kDefaultHeight))
+                .toInt();
+        m_rashodHeight =
+            m_params->read(paramItem(tabRashod), kPanelHeight, QString::number(kDefaultHeight))
+                .toInt();
         const QString supplier =
             m_params->read(paramItem(tabPrihod), kSupplier, DocsQueries::allSuppliers());
         const int s = cbSupplier->findText(supplier);
@@ -304,10 +304,9 @@ void TfrmDocs::restoreChoices()
                              ->read(paramItem(tabRashod), QStringLiteral("Выбранный пользователь"),
                                     QStringLiteral("-1"))
                              .toInt();
-        const int pay = m_params
-                            ->read(paramItem(tabRashod), QStringLiteral("Вид оплаты"),
-                                   QStringLiteral("-1"))
-                            .toInt();
+        const int pay =
+            m_params->read(paramItem(tabRashod), QStringLiteral("Вид оплаты"), QStringLiteral("-1"))
+                .toInt();
         cbUser->setCurrentIndex(std::max(cbUser->findData(user), 0));
         cbPayKind->setCurrentIndex(std::max(cbPayKind->findData(pay), 0));
     });
@@ -515,9 +514,9 @@ void TfrmDocs::lineEdited(QStandardItem *item)
         value = text;
     }
     if (!ok) {
-        m_prompt.warning(QStringLiteral("Неверное значение \"%1\" в колонке \"%2\".")
-                             .arg(text, QString(column.title).replace(QLatin1Char('|'),
-                                                                     QLatin1Char(' '))));
+        m_prompt.warning(
+            QStringLiteral("Неверное значение \"%1\" в колонке \"%2\".")
+                .arg(text, QString(column.title).replace(QLatin1Char('|'), QLatin1Char(' '))));
         loadInvoiceLines();
         return;
     }
@@ -540,20 +539,19 @@ void TfrmDocs::btnLoadClick()
             return t.size() > max ? QStringLiteral("Не более %1 знаков.").arg(max) : QString();
         };
     };
-    const std::optional<QString> number =
-        m_prompt.inputChecked(QStringLiteral("Номер накладной"),
-                              QStringLiteral("Введите номер накладной"), QString(),
-                              width(InvoiceImport::NumberWidth));
+    const std::optional<QString> number = m_prompt.inputChecked(
+        QStringLiteral("Номер накладной"), QStringLiteral("Введите номер накладной"), QString(),
+        width(InvoiceImport::NumberWidth));
     if (!number || number->trimmed().isEmpty())
         return;
-    const std::optional<QString> supplier = m_prompt.inputChecked(
-        QStringLiteral("Поставщик"), QStringLiteral("Введите поставщика"), QString(),
-        width(InvoiceImport::SupplierWidth));
+    const std::optional<QString> supplier =
+        m_prompt.inputChecked(QStringLiteral("Поставщик"), QStringLiteral("Введите поставщика"),
+                              QString(), width(InvoiceImport::SupplierWidth));
     if (!supplier || supplier->trimmed().isEmpty())
         return;
-    const QString path = m_prompt.chooseFile(QStringLiteral("Загрузить накладную"), QString(),
-                                             QStringLiteral("Накладные (*.csv);;Все файлы (*)"),
-                                             false);
+    const QString path =
+        m_prompt.chooseFile(QStringLiteral("Загрузить накладную"), QString(),
+                            QStringLiteral("Накладные (*.csv);;Все файлы (*)"), false);
     if (path.isEmpty())
         return;
     InvoiceFile file;
@@ -571,9 +569,8 @@ void TfrmDocs::btnLoadClick()
         return;
     }
     if (m_links.log)
-        m_links.log(QStringLiteral("Загружена накладная №%1 из файла %2")
-                        .arg(result.documentId)
-                        .arg(path));
+        m_links.log(
+            QStringLiteral("Загружена накладная №%1 из файла %2").arg(result.documentId).arg(path));
     loadInvoices();
     for (int r = 0; r < m_invoices->rowCount(); ++r)
         if (DocsGrid::keyOf(*m_invoices, r) == result.documentId)
@@ -624,8 +621,9 @@ ReportSource TfrmDocs::listSource(Tab tab) const
     const auto add = [&source](const QString &name, const QStandardItemModel *model) {
         QStringList fields;
         for (int c = 0; c < model->columnCount(); ++c)
-            fields << model->headerData(c, Qt::Horizontal).toString().replace(QLatin1Char('\n'),
-                                                                               QLatin1Char(' '));
+            fields << model->headerData(c, Qt::Horizontal)
+                          .toString()
+                          .replace(QLatin1Char('\n'), QLatin1Char(' '));
         source.addDataSet(name, fields, [model] {
             ReportSource::Rows rows;
             for (int r = 0; r < model->rowCount(); ++r) {

@@ -150,8 +150,8 @@ private:
     PrintMenu *m_rashodPrint = nullptr;
     int m_prihodHeight = 250;
     int m_rashodHeight = 250;
-    bool m_opened = false;     // the lists were opened once
-    bool m_suppress = true;    // filter changes do not reload
+    bool m_opened = false;  // the lists were opened once
+    bool m_suppress = true; // filter changes do not reload
     bool m_fillingLines = false;
     bool m_layoutRestored = false;
 };

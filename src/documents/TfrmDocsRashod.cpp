@@ -52,8 +52,7 @@ std::vector<Column> checkLineColumns()
             {QStringLiteral("DISCOUNT_PROC"), QStringLiteral("Скидка|%"), Kind::Money},
             {QStringLiteral("DISCOUNT_SUM"), QStringLiteral("Скидка|Сумма"), Kind::Money},
             {QStringLiteral("PRICE_WITH_DISCOUNT"), QStringLiteral("Со скидкой|Цена"), Kind::Money},
-            {QStringLiteral("SUM_WITH_DISCOUNT"), QStringLiteral("Со скидкой|Сумма"),
-             Kind::Money}};
+            {QStringLiteral("SUM_WITH_DISCOUNT"), QStringLiteral("Со скидкой|Сумма"), Kind::Money}};
 }
 
 std::vector<Column> orderColumns(bool in)
@@ -169,9 +168,9 @@ QWidget *TfrmDocs::buildOrdersTab(bool in)
     QDateEdit *to = DocsGrid::dateBox(page);
     (in ? dtInFrom : dtOutFrom) = from;
     (in ? dtInTo : dtOutTo) = to;
-    QTableView *grid = readOnlyGrid(page, in ? QStringLiteral("gridInOrders")
-                                             : QStringLiteral("gridOutOrders"),
-                                    in ? m_inOrders : m_outOrders);
+    QTableView *grid =
+        readOnlyGrid(page, in ? QStringLiteral("gridInOrders") : QStringLiteral("gridOutOrders"),
+                     in ? m_inOrders : m_outOrders);
     (in ? gridInOrders : gridOutOrders) = grid;
     auto *refresh = new QPushButton(QStringLiteral("Обновить"), page);
     connect(refresh, &QPushButton::clicked, this, &TfrmDocs::loadOrders);
@@ -194,8 +193,8 @@ DocsQueries::CheckFilter TfrmDocs::checkFilter() const
     f.storage = m_links.storage ? m_links.storage() : 0;
     f.from = DocsGrid::dateOf(dtRashodFrom);
     f.to = DocsGrid::dateOf(dtRashodTo);
-    f.userId = cbUser->currentData().isValid() ? cbUser->currentData().toInt()
-                                               : DocsQueries::AllUsers;
+    f.userId =
+        cbUser->currentData().isValid() ? cbUser->currentData().toInt() : DocsQueries::AllUsers;
     f.payKind = cbPayKind->currentData().isValid() ? cbPayKind->currentData().toInt()
                                                    : DocsQueries::AllPayments;
     f.showReturns = chkShowReturns->isChecked();
@@ -213,15 +212,13 @@ void TfrmDocs::fillUserAndPaymentBoxes()
     cbUser->clear();
     cbUser->addItem(QStringLiteral("<Все пользователи>"), DocsQueries::AllUsers);
     for (const auto &row : users.rows)
-        cbUser->addItem(DocsGrid::text(row[1], Kind::Text),
-                        int(std::get<int64_t>(row[0])));
+        cbUser->addItem(DocsGrid::text(row[1], Kind::Text), int(std::get<int64_t>(row[0])));
     cbPayKind->clear();
     cbPayKind->addItem(QStringLiteral("<Все виды оплат>"), DocsQueries::AllPayments);
     cbPayKind->addItem(QStringLiteral("[Документы по кассе]"), DocsQueries::WithRegister);
     cbPayKind->addItem(QStringLiteral("[Документы без кассы]"), DocsQueries::WithoutRegister);
     for (const auto &row : pays.rows)
-        cbPayKind->addItem(DocsGrid::text(row[1], Kind::Text),
-                           int(std::get<int64_t>(row[0])));
+        cbPayKind->addItem(DocsGrid::text(row[1], Kind::Text), int(std::get<int64_t>(row[0])));
 }
 
 void TfrmDocs::loadChecks()
@@ -293,15 +290,14 @@ void TfrmDocs::btnReturnClick()
     const int row = gridRashod->currentIndex().row();
     const int check = DocsGrid::keyOf(*m_checks, row);
     const QString sum = m_checks->item(row, 0)->data(Qt::UserRole + 2).toString();
-    if (m_prompt.message(QStringLiteral("Вопрос"),
-                         QStringLiteral("Выполнить возврат чека №%1 на сумму %2?").arg(check).arg(sum),
-                         Prompt::Icon::Question, Prompt::Yes | Prompt::No, Prompt::No)
-        != Prompt::Yes)
+    if (m_prompt.message(
+            QStringLiteral("Вопрос"),
+            QStringLiteral("Выполнить возврат чека №%1 на сумму %2?").arg(check).arg(sum),
+            Prompt::Icon::Question, Prompt::Yes | Prompt::No, Prompt::No) != Prompt::Yes)
         return;
-    if (m_prompt.message(QStringLiteral("Вопрос"),
-                         QStringLiteral("Возможно документ требуется оставить?"),
-                         Prompt::Icon::Question, Prompt::Yes | Prompt::No, Prompt::Yes)
-        != Prompt::No)
+    if (m_prompt.message(
+            QStringLiteral("Вопрос"), QStringLiteral("Возможно документ требуется оставить?"),
+            Prompt::Icon::Question, Prompt::Yes | Prompt::No, Prompt::Yes) != Prompt::No)
         return;
     if (!m_links.registerOn || !m_links.registerOn()) {
         m_prompt.message(QStringLiteral("Сообщение"),

@@ -78,18 +78,17 @@ void TfrmPosToChangeToDelete::fill()
 void TfrmPosToChangeToDelete::showRow(int row)
 {
     const InvoiceReplacement::Row &r = m_rows[size_t(row)];
-    const QStringList texts = {
-        r.checkDate.toString(QStringLiteral("dd.MM.yyyy hh:mm")),
-        QString::number(r.checkId),
-        r.tradeName,
-        r.fabrName,
-        r.qnt,
-        r.priceWithDiscount,
-        QString::number(r.checkLineId),
-        QString::number(r.soldBatch),
-        r.replacement > 0 ? QString::number(r.replacement) : QString(),
-        r.replacementTrade,
-        r.replacementFabr};
+    const QStringList texts = {r.checkDate.toString(QStringLiteral("dd.MM.yyyy hh:mm")),
+                               QString::number(r.checkId),
+                               r.tradeName,
+                               r.fabrName,
+                               r.qnt,
+                               r.priceWithDiscount,
+                               QString::number(r.checkLineId),
+                               QString::number(r.soldBatch),
+                               r.replacement > 0 ? QString::number(r.replacement) : QString(),
+                               r.replacementTrade,
+                               r.replacementFabr};
     for (int c = 0; c < ColumnCount; ++c)
         grid->setItem(row, c, new QTableWidgetItem(texts[c]));
 }

@@ -41,8 +41,18 @@ public:
 
     // columns of the grid
     enum Column {
-        colDate, colCheck, colTrade, colFabr, colQnt, colPrice, colSale, colBatch,
-        colReplacement, colReplTrade, colReplFabr, ColumnCount
+        colDate,
+        colCheck,
+        colTrade,
+        colFabr,
+        colQnt,
+        colPrice,
+        colSale,
+        colBatch,
+        colReplacement,
+        colReplTrade,
+        colReplFabr,
+        ColumnCount
     };
 
 private:

@@ -61,12 +61,12 @@ TEST_F(DocsQueriesTest, InvoiceListFilters)
         {F{std::nullopt, std::nullopt, QStringLiteral("Протек")}, {a}},
         {F{std::nullopt, std::nullopt, QString()}, {c}}, // the empty name
         {F{QDate(2026, 3, 6), std::nullopt, QStringLiteral("Протек")}, {}},
-        {F{std::nullopt, std::nullopt,
-           QStringLiteral("Протек'; DELETE FROM TBL_PRIHOD_DOC; --")},
+        {F{std::nullopt, std::nullopt, QStringLiteral("Протек'; DELETE FROM TBL_PRIHOD_DOC; --")},
          {d}},
     };
     for (size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(ids(DocsQueries::invoiceList(cases[i].filter)), cases[i].expected) << "case " << i;
+        EXPECT_EQ(ids(DocsQueries::invoiceList(cases[i].filter)), cases[i].expected)
+            << "case " << i;
 }
 
 TEST_F(DocsQueriesTest, CheckListFilters)
@@ -188,9 +188,9 @@ TEST_F(DocsQueriesTest, DeletionAndReplacement)
             EXPECT_EQ(rows[0].replacementTrade, QStringLiteral("Анальгин")) << c.name;
         EXPECT_EQ(InvoiceReplacement::complete(rows), c.deleted) << c.name;
         EXPECT_EQ(logic.deleteWithReplacements(doc, rows), c.deleted) << c.name;
-        EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM TBL_PRIHOD_DOC WHERE ID = :ID",
-                            {{"ID", int64_t(doc)}}),
-                  c.deleted ? 0 : 1)
+        EXPECT_EQ(
+            db.scalar("SELECT COUNT(*) FROM TBL_PRIHOD_DOC WHERE ID = :ID", {{"ID", int64_t(doc)}}),
+            c.deleted ? 0 : 1)
             << c.name;
         EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM TBL_CHECK_LINES WHERE CHECK_ID = :C "
                             "AND PRIHOD_DOC_TOVAR = :P",
@@ -201,6 +201,6 @@ TEST_F(DocsQueriesTest, DeletionAndReplacement)
         if (c.deleted)
             EXPECT_EQ(db.balance(other), Quantity(47)) << c.name;
     }
-    EXPECT_FALSE(InvoiceReplacement(m_att).setReplacement(*std::make_unique<InvoiceReplacement::Row>(),
-                                                          999999));
+    EXPECT_FALSE(InvoiceReplacement(m_att).setReplacement(
+        *std::make_unique<InvoiceReplacement::Row>(), 999999));
 }

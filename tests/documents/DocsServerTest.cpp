@@ -18,9 +18,9 @@ TEST(DocsServerTest, DeletingAnInvoiceAnotherTerminalSellsFrom)
 {
     CASH_REQUIRE_SERVER();
     fb::ConnectParams params;
-    params.database = TestDatabase::serverAddress() + QLatin1Char(':')
-                      + TestDatabase::serverFolder() + QLatin1Char('/')
-                      + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".fdb");
+    params.database = TestDatabase::serverAddress() + QLatin1Char(':') +
+                      TestDatabase::serverFolder() + QLatin1Char('/') +
+                      QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".fdb");
     params.password = TestDatabase::serverPassword();
     int doc = 0;
     int lot = 0;

@@ -45,9 +45,8 @@ TEST(InvoiceFile, Cp1251AndUtf8WithOrWithoutBomGiveTheSameLines)
                                         "Nurofen|2|99\r\n");
     const QByteArray variants[] = {CodePage::toCp1251(text), text.toUtf8(),
                                    QByteArray("\xEF\xBB\xBF") + text.toUtf8()};
-    const InvoiceFile::Encoding expected[] = {InvoiceFile::Encoding::Cp1251,
-                                              InvoiceFile::Encoding::Utf8,
-                                              InvoiceFile::Encoding::Utf8Bom};
+    const InvoiceFile::Encoding expected[] = {
+        InvoiceFile::Encoding::Cp1251, InvoiceFile::Encoding::Utf8, InvoiceFile::Encoding::Utf8Bom};
     std::vector<std::vector<QString>> seen;
     for (int i = 0; i < 3; ++i) {
         InvoiceFile f;
@@ -55,8 +54,8 @@ TEST(InvoiceFile, Cp1251AndUtf8WithOrWithoutBomGiveTheSameLines)
         EXPECT_EQ(f.encoding(), expected[i]);
         std::vector<QString> rows;
         for (const InvoiceFile::Line &l : f.lines())
-            rows.push_back(QStringLiteral("%1|%2|%3").arg(l.tradeName).arg(l.qnt).arg(
-                l.price.toString()));
+            rows.push_back(
+                QStringLiteral("%1|%2|%3").arg(l.tradeName).arg(l.qnt).arg(l.price.toString()));
         seen.push_back(rows);
     }
     const std::vector<QString> want = {QStringLiteral("Аспирин Упса таб. №10|3|125.50"),
@@ -70,19 +69,19 @@ TEST(InvoiceFile, BadNumbersBecomeZeroAndAreCounted)
 {
     InvoiceFile f;
     ASSERT_TRUE(f.parse(utf8("header\n"
-                             "Один|abc|10\n"          // quantity not a number
-                             "Два|2|дорого\n"         // price not a number
-                             "Три\n"                  // fewer fields
-                             "Четыре|1,5|7\n"         // quantity is a whole number
-                             "Пять|4|5|лишнее\n"      // more fields: ignored
-                             "Шесть|Семь|3|8\n")));   // "|" inside a name
+                             "Один|abc|10\n"        // quantity not a number
+                             "Два|2|дорого\n"       // price not a number
+                             "Три\n"                // fewer fields
+                             "Четыре|1,5|7\n"       // quantity is a whole number
+                             "Пять|4|5|лишнее\n"    // more fields: ignored
+                             "Шесть|Семь|3|8\n"))); // "|" inside a name
     ASSERT_EQ(f.lines().size(), 6u);
     const struct
     {
         qint64 qnt;
         const char *price;
         bool unparsed;
-    } want[] = {{0, "10.00", true}, {2, "0.00", true}, {0, "0.00", true},
+    } want[] = {{0, "10.00", true}, {2, "0.00", true},  {0, "0.00", true},
                 {0, "7.00", true},  {4, "5.00", false}, {0, "3.00", true}};
     for (size_t i = 0; i < 6; ++i) {
         EXPECT_EQ(f.lines()[i].qnt, want[i].qnt) << i;
@@ -113,16 +112,15 @@ TEST(InvoiceFile, RefusedFilesNameTheReason)
     for (const auto &c : cases) {
         InvoiceFile f;
         EXPECT_FALSE(f.parse(c.bytes)) << c.bytes.toHex().toStdString();
-        EXPECT_TRUE(f.error().contains(QString::fromUtf8(c.reasonPart)))
-            << f.error().toStdString();
+        EXPECT_TRUE(f.error().contains(QString::fromUtf8(c.reasonPart))) << f.error().toStdString();
         EXPECT_TRUE(f.lines().empty());
     }
 }
 
 TEST(InvoiceFile, HeaderOnlyAndBlankLinesGiveNoLines)
 {
-    for (const char *text : {"Наименование|Кол-во|Цена", "Наименование|Кол-во|Цена\r\n",
-                             "Наименование\n\n   \n"}) {
+    for (const char *text :
+         {"Наименование|Кол-во|Цена", "Наименование|Кол-во|Цена\r\n", "Наименование\n\n   \n"}) {
         InvoiceFile f;
         ASSERT_TRUE(f.parse(utf8(text))) << text;
         EXPECT_TRUE(f.lines().empty()) << text;
@@ -134,16 +132,17 @@ TEST(InvoiceFile, UnreadableLinesAreReportedNotTurnedIntoZero)
 {
     // UTF-8 with one line of broken bytes; a Windows-1251 line with a byte
     // the code page lacks (0x98) and one with a control character
-    QByteArray utf = utf8("h\nАнальгин|1|2\nЦитрамон|2|3\n") + QByteArray("\xD0|1|2\n")
-                     + utf8("Но-шпа|3|4\n");
+    QByteArray utf =
+        utf8("h\nАнальгин|1|2\nЦитрамон|2|3\n") + QByteArray("\xD0|1|2\n") + utf8("Но-шпа|3|4\n");
     InvoiceFile u;
     ASSERT_TRUE(u.parse(utf));
     EXPECT_EQ(u.encoding(), InvoiceFile::Encoding::Utf8);
     EXPECT_EQ(u.lines().size(), 3u);
     EXPECT_EQ(u.unreadableLines(), QList<int>({4}));
 
-    QByteArray cp = CodePage::toCp1251(QStringLiteral("h\nАнальгин|1|2\n")) + QByteArray("\x98\xC0|1|2\n")
-                    + QByteArray("\xC0\x01|1|2\n") + CodePage::toCp1251(QStringLiteral("|5|5\n"));
+    QByteArray cp = CodePage::toCp1251(QStringLiteral("h\nАнальгин|1|2\n")) +
+                    QByteArray("\x98\xC0|1|2\n") + QByteArray("\xC0\x01|1|2\n") +
+                    CodePage::toCp1251(QStringLiteral("|5|5\n"));
     InvoiceFile c;
     ASSERT_TRUE(c.parse(cp));
     EXPECT_EQ(c.encoding(), InvoiceFile::Encoding::Cp1251);
@@ -168,7 +167,8 @@ TEST(InvoiceFile, LoadRefusesMissingAndOversizedFiles)
     TempDir dir;
     InvoiceFile f;
     EXPECT_FALSE(f.load(dir.file(QStringLiteral("нет.csv"))));
-    EXPECT_TRUE(f.error().contains(QStringLiteral("Не удалось открыть"))) << f.error().toStdString();
+    EXPECT_TRUE(f.error().contains(QStringLiteral("Не удалось открыть")))
+        << f.error().toStdString();
 
     const QString big = dir.file(QStringLiteral("big.csv"));
     QFile out(big);

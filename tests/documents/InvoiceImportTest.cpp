@@ -89,8 +89,8 @@ TEST_F(InvoiceImportTest, NamesDifferingInCaseOrBlanksReuseTheFirstCatalogueRow)
         const char *fileName;
         int serverId; // 0: a new row
     } cases[] = {
-        {"Аспирин Упса", 501},   {"  АСПИРИН УПСА  ", 501}, {"аспирин упса", 501},
-        {"NUROFEN ", 503},       {"Нурофен", 0},           {"Аспирин  Упса", 0},
+        {"Аспирин Упса", 501}, {"  АСПИРИН УПСА  ", 501}, {"аспирин упса", 501}, {"NUROFEN ", 503},
+        {"Нурофен", 0},        {"Аспирин  Упса", 0},
     };
     QByteArray file = "header\n";
     for (const auto &c : cases)
@@ -189,8 +189,10 @@ TEST_F(InvoiceImportTest, NumberAndSupplierAreRequiredAndFitTheirColumns)
     InvoiceFile file;
     ASSERT_TRUE(file.parse("h\nА|1|1\n"));
     InvoiceImport imp(m_att, m_clock);
-    for (const auto &[num, sup] : {std::pair<QString, QString>{"", "П"}, {"1", " "},
-                                   {QString(31, 'x'), "П"}, {"1", QString(51, 'x')}}) {
+    for (const auto &[num, sup] : {std::pair<QString, QString>{"", "П"},
+                                   {"1", " "},
+                                   {QString(31, 'x'), "П"},
+                                   {"1", QString(51, 'x')}}) {
         const InvoiceImport::Result r = imp.run(file, num, sup);
         EXPECT_FALSE(r.ok);
         EXPECT_FALSE(r.error.isEmpty());
@@ -206,8 +208,8 @@ TEST(InvoicePostingPrice, RetailIsPurchaseTimesMarkupRoundedToKopecks)
         const char *markup;
         const char *retail;
     } cases[] = {
-        {"100.00", "25", "125.00"}, {"10.01", "10", "11.01"},  // 11.011
-        {"10.05", "10", "11.06"},   // 11.055 rounds half up
+        {"100.00", "25", "125.00"}, {"10.01", "10", "11.01"}, // 11.011
+        {"10.05", "10", "11.06"},                             // 11.055 rounds half up
         {"0.00", "30", "0.00"},     {"99.99", "0", "99.99"},
         {"33.33", "12.5", "37.50"}, // 37.49625
     };

@@ -157,9 +157,9 @@ TEST_F(TfrmDocsTest, EditingALineWritesAtOnceAndTheSumsFollow)
     // a bad value is refused with a message and changes nothing
     w->invoiceLines()->item(0, 2)->setText(QStringLiteral("много"));
     EXPECT_EQ(m_prompt.messages().back().icon, Prompt::Icon::Warning);
-    EXPECT_EQ(db.scalar("SELECT QNT FROM TBL_PRIHOD_DOC_LINES WHERE ID = :ID",
-                        {{"ID", int64_t(lot)}}),
-              4);
+    EXPECT_EQ(
+        db.scalar("SELECT QNT FROM TBL_PRIHOD_DOC_LINES WHERE ID = :ID", {{"ID", int64_t(lot)}}),
+        4);
     EXPECT_FALSE(w->invoiceLines()->item(0, 4)->isEditable()); // the expiry date
 }
 
@@ -317,9 +317,8 @@ TEST_F(TfrmDocsTest, ASoldInvoiceOpensTheReplacementWindow)
     m_prompt.queueButton(Prompt::Yes);
     w->deleteInvoice();
     EXPECT_TRUE(seen);
-    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM TBL_PRIHOD_DOC WHERE ID = :ID",
-                        {{"ID", int64_t(doc)}}),
-              0);
+    EXPECT_EQ(
+        db.scalar("SELECT COUNT(*) FROM TBL_PRIHOD_DOC WHERE ID = :ID", {{"ID", int64_t(doc)}}), 0);
     EXPECT_EQ(m_recalcs, 1);
 }
 
@@ -335,17 +334,17 @@ TEST_F(TfrmDocsTest, ChoicesAndPanelHeightsAreKeptPerComputer)
         w->cbUser->setCurrentIndex(w->cbUser->findData(5));
         w->cbPayKind->setCurrentIndex(w->cbPayKind->findData(DocsQueries::WithRegister));
         w->FormHide();
-        EXPECT_EQ(params.read(QStringLiteral("Rashod_KASSA1"),
-                              QStringLiteral("Выбранный пользователь")),
-                  QStringLiteral("5"));
+        EXPECT_EQ(
+            params.read(QStringLiteral("Rashod_KASSA1"), QStringLiteral("Выбранный пользователь")),
+            QStringLiteral("5"));
         EXPECT_EQ(params.read(QStringLiteral("Rashod_KASSA1"), QStringLiteral("Вид оплаты")),
                   QStringLiteral("-2"));
-        EXPECT_EQ(params.read(QStringLiteral("Prihod_KASSA1"),
-                              QStringLiteral("Выбранный поставщик")),
-                  QStringLiteral("<Все поставщики>"));
-        EXPECT_FALSE(params.read(QStringLiteral("Prihod_KASSA1"),
-                                 QStringLiteral("Высота списка товаров"))
-                         .isEmpty());
+        EXPECT_EQ(
+            params.read(QStringLiteral("Prihod_KASSA1"), QStringLiteral("Выбранный поставщик")),
+            QStringLiteral("<Все поставщики>"));
+        EXPECT_FALSE(
+            params.read(QStringLiteral("Prihod_KASSA1"), QStringLiteral("Высота списка товаров"))
+                .isEmpty());
     }
     ParamsStore params(dir.file(QStringLiteral("regparams.xml")), {}, QStringLiteral("KASSA1"));
     params.openXml();
