@@ -1,4 +1,5 @@
 #include "AppContext.h"
+#include "DocsSetup.h"
 #include "GoodsSetup.h"
 #include "HotKeyDispatcher.h"
 #include "LoginSequence.h"
@@ -217,6 +218,9 @@ int main(int argc, char **argv)
         frmAssortiment->FindAssortiment();
     });
     QObject::connect(frmCheck, &TfrmCheck::payRequested, &frmMain, [&payment] { payment.pay(); });
+    // The documents page; the return of a sold check is connected to it with the returns.
+    DocsSetup docs({ctx, settingsSetup, frmMain, *frmAssortiment, frmFindTovar, reportEngine,
+                    checkLinks.receipt});
     // The serial scanner of the settings; its codes take the typed codes' path.
     SerialScanner scanner(prompt);
     scanner.setLog(stockLinks.log);

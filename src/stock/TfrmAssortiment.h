@@ -57,6 +57,9 @@ public:
     // Send to check; `fromGrid` false when the check window's input line asks.
     void DBGridEhAssortDblClick(bool fromGrid = true);
     void btnRecalcAssortimentClick();
+    // The recalculation of all balances without the closing confirmation
+    // (another window's deletion asks for it); false when it failed.
+    bool recalcAllBalances() { return recalcAll(); }
     void mnuRecalcPositionClick();
     void mnuUnReservedClick();
     void Action1Execute();

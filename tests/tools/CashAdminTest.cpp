@@ -1,6 +1,10 @@
 #include "CashAdmin.h"
 #include "DemoData.h"
+#include "common/Clock.h"
 #include "data/fb/Fb.h"
+#include "documents/InvoiceFile.h"
+#include "documents/InvoiceImport.h"
+#include "stock/StockList.h"
 #include "settings/PasswordHasher.h"
 #include "support/TempDir.h"
 
@@ -505,3 +509,66 @@ TEST(DemoData, SameSeedGivesTheSameData)
 }
 
 } // namespace
+
+// A loaded invoice reaches the stock list only once post-invoice puts it on
+// a storage.
+TEST(CashAdmin, PostInvoiceBringsALoadedInvoiceOntoTheStock)
+{
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("P.FDB"));
+    ASSERT_EQ(runInProcess({QStringLiteral("create-db"), path}).code, 0);
+    fb::ConnectParams p;
+    p.database = path;
+    fb::Attachment att = fb::Attachment::attach(p);
+    att.executeImmediate(QStringLiteral("INSERT INTO TBL_TORG_POINTS (ID, NAME_POINT, "
+                                        "LOCALE_STORAGE) VALUES (3, 'Аптека', 1)"));
+    InvoiceFile file;
+    ASSERT_TRUE(file.parse(QStringLiteral("Наименование|Кол-во|Цена\n"
+                                          "Анальгин таб. 500мг №10|12|20,00\n"
+                                          "Бинт стерильный 7x14|5|33.33\n")
+                               .toUtf8()));
+    SettableClock clock;
+    const InvoiceImport::Result imported = InvoiceImport(att, clock).run(file, "77", "Протек");
+    ASSERT_TRUE(imported.ok) << imported.error.toStdString();
+
+    StockList stock(att);
+    stock.setStorage(3);
+    stock.LoadAssortiment();
+    EXPECT_EQ(stock.table().count(), 0);
+
+    const QString id = QString::number(imported.documentId);
+    const ToolRun r = runInProcess({QStringLiteral("post-invoice"), path, id,
+                                    QStringLiteral("--storage"), QStringLiteral("3"),
+                                    QStringLiteral("--markup"), QStringLiteral("12,5")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("строк 2"))) << r.out.toStdString();
+
+    stock.LoadAssortiment();
+    ASSERT_EQ(stock.table().count(), 2);
+    QStringList rows;
+    for (int i = 0; i < stock.table().count(); ++i) {
+        const StockRow row = stock.table().row(i);
+        rows << row.TRADE_NAME + QLatin1Char('|') + row.PRICE_ROZN.value_or(Money()).toString()
+                    + QLatin1Char('|') + row.QNT_BALANCE.toString();
+    }
+    rows.sort();
+    EXPECT_EQ(rows, QStringList({QStringLiteral("Анальгин таб. 500мг №10|22.50|12.0000"),
+                                 QStringLiteral("Бинт стерильный 7x14|37.50|5.0000")}));
+
+    // a second posting and bad arguments are refused
+    EXPECT_EQ(runInProcess({QStringLiteral("post-invoice"), path, id, QStringLiteral("--storage"),
+                            QStringLiteral("3"), QStringLiteral("--markup"), QStringLiteral("10")})
+                  .code,
+              1);
+    for (const QStringList &bad :
+         {QStringList{QStringLiteral("x"), QStringLiteral("3"), QStringLiteral("10")},
+          QStringList{id, QStringLiteral("0"), QStringLiteral("10")},
+          QStringList{id, QStringLiteral("3"), QStringLiteral("много")}}) {
+        EXPECT_EQ(runInProcess({QStringLiteral("post-invoice"), path, bad[0],
+                                QStringLiteral("--storage"), bad[1], QStringLiteral("--markup"),
+                                bad[2]})
+                      .code,
+                  2)
+            << bad.join(' ').toStdString();
+    }
+}

@@ -1,6 +1,7 @@
 #include "CashAdmin.h"
 
 #include "DemoData.h"
+#include "documents/InvoicePosting.h"
 #include "data/DatabaseOpener.h"
 #include "data/SchemaUpgrader.h"
 #include "data/fb/Fb.h"
@@ -30,6 +31,9 @@ int CashAdmin::run(const QStringList &args)
     if (args.size() == 4 && args[0] == QLatin1String("sign-update")
         && args[1] == QLatin1String("sign"))
         return signUpdateSign(args[2], args[3]);
+    if (args.size() == 7 && args[0] == QLatin1String("post-invoice")
+        && args[3] == QLatin1String("--storage") && args[5] == QLatin1String("--markup"))
+        return postInvoice(args[1], args[2], args[4], args[6]);
     if (args.size() >= 2 && args[0] == QLatin1String("demo-data")) {
         int lots = DefaultLots;
         if (args.size() == 4 && args[2] == QLatin1String("--lots")) {
@@ -56,6 +60,7 @@ int CashAdmin::usage()
                             "  cash-admin create-db ПУТЬ\n"
                             "  cash-admin demo-data ПУТЬ [--lots N]\n"
                             "  cash-admin recalc ПУТЬ\n"
+                            "  cash-admin post-invoice ПУТЬ ID --storage N --markup P\n"
                             "  cash-admin sign-update keygen ФАЙЛ_КЛЮЧА\n"
                             "  cash-admin sign-update sign ФАЙЛ_КЛЮЧА АРХИВ")
           << Qt::endl;
@@ -170,6 +175,40 @@ int CashAdmin::recalc(const QString &path)
         m_err << QStringLiteral("Ошибка пересчета остатков %1: %2").arg(path, e.text()) << Qt::endl;
         return 1;
     }
+}
+
+int CashAdmin::postInvoice(const QString &path, const QString &id, const QString &storage,
+                           const QString &markup)
+{
+    bool idOk = false;
+    bool storageOk = false;
+    const int document = id.toInt(&idOk);
+    const int storageId = storage.toInt(&storageOk);
+    bool markupOk = false;
+    const Decimal<2> percent = Decimal<2>::fromString(markup, &markupOk);
+    if (!idOk || document <= 0 || !storageOk || storageId <= 0 || !markupOk) {
+        m_err << QStringLiteral("Неверные параметры: нужны номер накладной (ID), склад (целое "
+                                "число) и наценка в процентах (например 25 или 12,5).")
+              << Qt::endl;
+        return 2;
+    }
+    fb::Attachment att;
+    if (!openExisting(path, &att))
+        return 1;
+    InvoicePosting posting(att);
+    const InvoicePosting::Result r = posting.post(document, storageId, percent);
+    if (!r.ok) {
+        m_err << r.error << Qt::endl;
+        return 1;
+    }
+    m_out << QStringLiteral("Накладная %1 проведена на склад %2: строк %3, сумма в розничных "
+                            "ценах %4.")
+                 .arg(document)
+                 .arg(storageId)
+                 .arg(r.lines)
+                 .arg(r.sumRozn.toString())
+          << Qt::endl;
+    return 0;
 }
 
 int CashAdmin::signUpdateKeygen(const QString &keyFile)

@@ -15,6 +15,10 @@ struct ConnectParams;
 //   create-db PATH                a new database with the current schema
 //   demo-data PATH [--lots N]     a demo pharmacy in an empty database
 //   recalc PATH                   recalculates every batch balance
+//   post-invoice PATH ID --storage N --markup P
+//                                 puts a loaded invoice on the stock of storage
+//                                 N: retail = purchase x (1 + P/100), balances
+//                                 = quantities, STATUS_NAKLAD 3
 //   sign-update keygen KEYFILE    a new update signing key: the secret key into
 //                                 KEYFILE (owner only), the public key printed
 //   sign-update sign KEYFILE ARCHIVE
@@ -36,6 +40,8 @@ private:
     int createDb(const QString &path);
     int demoData(const QString &path, int lots);
     int recalc(const QString &path);
+    int postInvoice(const QString &path, const QString &id, const QString &storage,
+                    const QString &markup);
     int signUpdateKeygen(const QString &keyFile);
     int signUpdateSign(const QString &keyFile, const QString &archive);
     int usage();
