@@ -80,6 +80,12 @@ CheckPayPanel::CheckPayPanel(CheckModel &check, QLabel &sumLabel, QWidget *paren
     row->addWidget(lblSdachaCaption);
     row->addWidget(lblSdacha);
     connect(edtNal, &QLineEdit::textChanged, this, &CheckPayPanel::updateChange);
+    // the other controls keep their places when the cash field goes
+    for (QWidget *w : cashWidgets()) {
+        QSizePolicy keep = w->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(keep);
+    }
 
     cbSendCheckByEMail =
         new QCheckBox(QStringLiteral("Отправлять чек электронно\nНЕ печатать бумажный"), this);
@@ -122,9 +128,7 @@ void CheckPayPanel::SelectTypePay(QPushButton *sender)
     const int id = sender->property(kTag).toInt();
     m_sumLabel.setProperty(kTag, id);
     const bool cash = id == 1;
-    for (QWidget *w : {static_cast<QWidget *>(lblNal), static_cast<QWidget *>(edtNal),
-                       static_cast<QWidget *>(lblSdachaCaption),
-                       static_cast<QWidget *>(lblSdacha)})
+    for (QWidget *w : cashWidgets())
         w->setVisible(cash);
     edtNal->clear();
     updateChange();
@@ -147,6 +151,11 @@ void CheckPayPanel::NextPayType()
         }
         return;
     }
+}
+
+std::array<QWidget *, 4> CheckPayPanel::cashWidgets() const
+{
+    return {lblNal, edtNal, lblSdachaCaption, lblSdacha};
 }
 
 int CheckPayPanel::selectedPayType() const

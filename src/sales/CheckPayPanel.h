@@ -77,6 +77,8 @@ protected:
 
 private:
     void btnSendCheckClick(bool down);
+    // The cash field, the change and their captions: shown for cash only.
+    std::array<QWidget *, 4> cashWidgets() const;
 
     CheckModel &m_check;
     QLabel &m_sumLabel;

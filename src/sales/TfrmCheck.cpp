@@ -186,6 +186,10 @@ void TfrmCheck::buildControls()
     lblSumDiscount = new QLabel(this);
     lblSumDiscount->setObjectName(QStringLiteral("lblSumDiscount"));
     lblSumDiscount->setMinimumWidth(70);
+    // the caption is there only with a discount, beside the check sum
+    QSizePolicy keep = lblSumDiscountCaption->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    lblSumDiscountCaption->setSizePolicy(keep);
     btnFasovka = button(this, "btnFasovka", QStringLiteral("Фасовка"));
     btnDeleteAll = button(this, "btnDeleteAll", QStringLiteral("Очистить чек"));
     lblClearKey = new QLabel(this);
@@ -625,6 +629,7 @@ void TfrmCheck::linesChanged()
     } else {
         lblSumDiscount->clear();
     }
+    lblSumDiscountCaption->setVisible(!lblSumDiscount->text().isEmpty());
     pnlPay->updateChange();
     if (m_links.setTabIcon)
         m_links.setTabIcon(any ? std::min(count - 1, 9) : -1);

@@ -89,6 +89,9 @@ protected:
         l.qnt = Quantity(50);
         l.price = Money::fromString(QStringLiteral("123.45"));
         m_lot = s.addLot(l);
+        // not a vital medicine: discounts apply
+        s.exec(QStringLiteral("UPDATE TBL_PRIHOD_DOC_LINES SET GNVLS = 0 WHERE ID = :ID"),
+               {{"ID", int64_t(m_lot)}});
         m_clock.set(QDateTime(QDate(2025, 6, 1), QTime(10, 0)));
         m_kkm = std::make_unique<RecordingRegister>(m_env);
         m_pay = defaultButtons();
@@ -345,6 +348,16 @@ TEST_F(CheckPayWindowTest, ASaleResetsTheWindowForTheNextCustomer)
     addLine(2);
     const int checkId = m_window->check().checkId();
     EXPECT_EQ(m_window->lblSummCheck->text(), QStringLiteral("246.90"));
+    EXPECT_TRUE(m_window->lblSumDiscount->text().isEmpty());
+    EXPECT_TRUE(m_window->lblSumDiscountCaption->isHidden());
+    // a 10 % discount: the discount label and the sum make up the total
+    m_window->check().applyDiscount(1000);
+    QCoreApplication::processEvents();
+    const QString paidSum = m_window->lblSummCheck->text();
+    ASSERT_NE(paidSum, QStringLiteral("246.90"));
+    EXPECT_EQ(Money::fromString(paidSum) + Money::fromString(m_window->lblSumDiscount->text()),
+              Money::fromString(QStringLiteral("246.90")));
+    EXPECT_FALSE(m_window->lblSumDiscountCaption->isHidden());
     pressSendCheck(QStringLiteral("buyer@mail.ru"));
     m_window->NextPayType(); // to the card button, the fourth
     ASSERT_EQ(downButton(), 4);
@@ -363,7 +376,8 @@ TEST_F(CheckPayWindowTest, ASaleResetsTheWindowForTheNextCustomer)
     EXPECT_TRUE(m_window->edtNal->text().isEmpty());
     EXPECT_TRUE(m_window->lblSdacha->text().isEmpty());
     EXPECT_FALSE(m_window->btnSendCheck->isChecked());
-    EXPECT_EQ(m_window->lblSummCheck->text(), QStringLiteral("246.90"));
+    EXPECT_EQ(m_window->lblSummCheck->text(), paidSum);
+    EXPECT_TRUE(m_window->lblSumDiscount->text().isEmpty());
     EXPECT_EQ(m_thanks, 1);
 
     // The next check starts on the first type too, whatever was chosen before it.
