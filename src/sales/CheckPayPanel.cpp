@@ -32,7 +32,8 @@ void setChosenLook(QPushButton *b, bool chosen)
     b->setFont(f);
     QPalette p = b->palette();
     p.setColor(QPalette::ButtonText,
-               chosen ? QColor(Qt::blue) : b->parentWidget()->palette().color(QPalette::ButtonText));
+               chosen ? QColor(Qt::blue)
+                      : b->parentWidget()->palette().color(QPalette::ButtonText));
     b->setPalette(p);
 }
 
@@ -199,10 +200,10 @@ void CheckPayPanel::setCashKeyCaption(const QString &key)
 
 void CheckPayPanel::updateChange()
 {
-    lblSdacha->setText(m_check.hasOpenCheck()
-                           ? Payment::changeText(Money::from(m_check.totals().discounted),
-                                                 edtNal->text())
-                           : QString());
+    lblSdacha->setText(
+        m_check.hasOpenCheck()
+            ? Payment::changeText(Money::from(m_check.totals().discounted), edtNal->text())
+            : QString());
 }
 
 void CheckPayPanel::btnSendCheckClick(bool down)

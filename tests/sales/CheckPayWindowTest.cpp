@@ -63,10 +63,7 @@ void onContactDialog(std::function<void(TfrmContactToSend *)> step)
 CheckPayPanel::Setup defaultButtons()
 {
     CheckPayPanel::Setup s;
-    s.types = {{{QStringLiteral("Наличными"), 1},
-                {},
-                {},
-                {QStringLiteral("Кредитной картой"), 2}}};
+    s.types = {{{QStringLiteral("Наличными"), 1}, {}, {}, {QStringLiteral("Кредитной картой"), 2}}};
     s.withKkmPay = true;
     return s;
 }
