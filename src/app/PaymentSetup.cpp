@@ -8,6 +8,7 @@
 #include "data/WorkLog.h"
 #include "printing/TESCTablo.h"
 #include "sales/CheckClientPanel.h"
+#include "sales/ECheckOfCheck.h"
 #include "sales/TfrmAuthCreditEnter.h"
 #include "sales/TfrmCheck.h"
 #include "settings/Settings.h"
@@ -25,6 +26,29 @@ PaymentSetup::PaymentSetup(AppContext &ctx, SettingsSetup &setup, TfrmCheck &che
             return setup.terminals().current(
                 SettingsValues::terminal(setup.settings()).typeTerminal);
         });
+    QObject::connect(&check, &TfrmCheck::cashReportsRequested, &check, [this] {
+        m_ctx.prompt().info(QStringLiteral("Кассовые отчеты пока недоступны: окно работы с ККМ "
+                                           "появится в следующей версии программы."));
+        m_check.focusGrid();
+    });
+    QObject::connect(&check, &TfrmCheck::paysReportRequested, &check, [this] {
+        m_ctx.prompt().info(QStringLiteral("Отчет об оплатах пока недоступен: он появится в "
+                                           "следующей версии программы."));
+        m_check.focusGrid();
+    });
+}
+
+CheckPayPanel::Setup PaymentSetup::payButtons(const SettingsSetup &setup)
+{
+    const Settings &s = setup.settings();
+    const TUsers &users = setup.users();
+    CheckPayPanel::Setup p;
+    const QString names[4] = {s.cbPayType1, s.cbPayType2, s.cbPayType3, s.cbPayType4};
+    for (int i = 0; i < 4; ++i)
+        p.types.at(i) = {names[i], users.payTypeId(names[i])};
+    p.withKkmPay = users.rights().WITH_KKM_PAY;
+    p.eMailForChecks = !s.edtEMailForChecks.trimmed().isEmpty();
+    return p;
 }
 
 PaymentSettings PaymentSetup::settings() const
@@ -54,16 +78,16 @@ void PaymentSetup::pay()
 {
     if (!m_check.hasOpenCheck())
         return;
-    // cash, the first pay type, until the window has its pay-type controls
-    PaymentInput in;
+    bool sold = false;
     try {
-        if (m_payment->btnPayClick(settings(), in))
+        sold = m_payment->btnPayClick(settings(), m_check.paymentInput());
+        if (sold)
             m_check.clientPanel().paymentFinished();
     } catch (const fb::Error &e) {
         log(QStringLiteral("\terr: %1").arg(e.text()));
         m_ctx.prompt().error(e.text(), QStringLiteral("Ошибка"));
     }
-    m_check.focusGrid();
+    m_check.paymentFinished(sold);
 }
 
 void PaymentSetup::reconcile()
@@ -91,9 +115,18 @@ void PaymentSetup::showThanksOnDisplay()
     tablo.thankCustomer(SettingsValues::display(m_setup.settings()), m_ctx.prompt());
 }
 
-void PaymentSetup::sendECheck(int checkId)
+void PaymentSetup::sendECheck(int checkId, const QString &contact)
 {
-    log(QStringLiteral("Электронный чек %1 не отправлен: отправка ещё не подключена").arg(checkId));
+    const Settings &s = m_setup.settings();
+    ECheckRequest base;
+    base.contact = contact;
+    base.userCode = s.lblUserCode;
+    base.pointCode = s.edtPointCode;
+    base.orgName = s.edtNameOrg;
+    base.pointAddress = s.edtPointAddress;
+    base.inn = s.edtINN;
+    ECheckOfCheck::sendAfterSale(m_ctx.data().DB(), SettingsValues::http(s), checkId, base,
+                                 m_ctx.prompt(), [this](const QString &line) { log(line); });
 }
 
 void PaymentSetup::stockChanged()

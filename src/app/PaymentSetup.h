@@ -2,18 +2,20 @@
 
 #include "sales/Payment.h"
 #include "sales/PaymentHost.h"
+#include "sales/TfrmCheck.h"
 
 #include <functional>
 #include <memory>
 
 class AppContext;
 class SettingsSetup;
-class TfrmCheck;
 
 // The payment of the check window in the program: the settings at each
 // payment, the register of the login, the terminal of the settings, and the
-// window's answers. The authorization code is asked through the prompt until
-// the terminal's own dialog takes its place.
+// window's answers: the pay type, the cash and the e-check of the window, the
+// authorization code through the terminal's own dialog. The register's
+// reports and the payments report answer that they are not available until
+// their windows arrive.
 class PaymentSetup : private PaymentHost
 {
 public:
@@ -26,12 +28,14 @@ public:
     void reconcile();
 
     PaymentSettings settings() const;
+    // The check window's pay-type buttons for the logged-in user.
+    static CheckPayPanel::Setup payButtons(const SettingsSetup &setup);
 
 private:
     void log(const QString &message) override;
     std::optional<QString> askAuthCode(int length) override;
     void showThanksOnDisplay() override;
-    void sendECheck(int checkId) override;
+    void sendECheck(int checkId, const QString &contact) override;
     void stockChanged() override;
 
     AppContext &m_ctx;

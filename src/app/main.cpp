@@ -209,6 +209,7 @@ int main(int argc, char **argv)
         o.expiryColour = AssortimentSettings::fromColorRef(s.clGDateSelColor);
         o.discountOnGnvls = s.frmDiscountOnGNVLS;
         o.splitMarked = s.cbMarkNoMark;
+        o.pay = PaymentSetup::payButtons(settingsSetup);
         return o;
     };
     frmCheck = new TfrmCheck(ctx.data().DB(), prompt, clock, checkOptions, checkLinks);
@@ -245,6 +246,9 @@ int main(int argc, char **argv)
     checkKeys.focusSearch = [frmCheck] { frmCheck->focusSearch(); };
     checkKeys.deleteAllLines = [frmCheck] { frmCheck->btnDeleteAll->click(); };
     checkKeys.repack = [frmCheck] { frmCheck->actFasovka->trigger(); };
+    checkKeys.nextPayType = [frmCheck] { frmCheck->NextPayType(); };
+    checkKeys.focusCash = [frmCheck] { frmCheck->focusCash(); };
+    checkKeys.paymentsReport = [frmCheck] { frmCheck->btnPaysReport->click(); };
     frmMain.dispatcher().setCheckWindow(std::move(checkKeys));
     LoginSequence::Hooks loginHooks;
     loginHooks.fillStock = [&ctx](std::optional<int> storage) {

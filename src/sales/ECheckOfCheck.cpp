@@ -1,5 +1,6 @@
 #include "ECheckOfCheck.h"
 
+#include "common/Prompt.h"
 #include "data/fb/Fb.h"
 
 namespace ECheckOfCheck {
@@ -57,6 +58,35 @@ bool send(fb::Attachment &att, const HttpOptions &options, int checkId,
     if (!request)
         return false;
     return SendECheckRequest(options, *request, prompt);
+}
+
+bool sendAfterSale(fb::Attachment &att, const HttpOptions &options, int checkId,
+                   const ECheckRequest &base, Prompt &prompt,
+                   const std::function<void(const QString &)> &log)
+{
+    QString why = QStringLiteral("не указан адрес получателя");
+    if (!base.contact.trimmed().isEmpty()) {
+        try {
+            const std::optional<ECheckRequest> request = read(att, checkId, base);
+            why = QStringLiteral("чек не найден в базе данных");
+            if (request) {
+                if (SendECheckRequest(options, *request, prompt)) {
+                    log(QStringLiteral("Электронный чек %1 - запрос отправлен").arg(checkId));
+                    return true;
+                }
+                // the request's own message has told the user already
+                log(QStringLiteral("\terr: электронный чек %1 - запрос не принят").arg(checkId));
+                return false;
+            }
+        } catch (const fb::Error &e) {
+            why = e.text();
+        }
+    }
+    log(QStringLiteral("\terr: электронный чек %1 не отправлен - %2").arg(checkId).arg(why));
+    prompt.warning(QStringLiteral("Электронный чек %1 не отправлен: %2. Продажа записана.")
+                       .arg(checkId)
+                       .arg(why));
+    return false;
 }
 
 } // namespace ECheckOfCheck

@@ -2,6 +2,7 @@
 
 #include "exchange/ECheckRequest.h"
 
+#include <functional>
 #include <optional>
 
 class Prompt;
@@ -22,5 +23,12 @@ std::optional<ECheckRequest> read(fb::Attachment &att, int checkId, ECheckReques
 // check without a row sends nothing and gives false.
 bool send(fb::Attachment &att, const HttpOptions &options, int checkId,
           const ECheckRequest &base, Prompt &prompt);
+
+// After a sale with the e-check button down: `send` with the outcome in the
+// work log. A check that cannot be read is told and logged; the sale itself
+// stays recorded whatever happens here.
+bool sendAfterSale(fb::Attachment &att, const HttpOptions &options, int checkId,
+                   const ECheckRequest &base, Prompt &prompt,
+                   const std::function<void(const QString &)> &log);
 
 } // namespace ECheckOfCheck

@@ -137,7 +137,7 @@ bool Payment::btnPayClick(const PaymentSettings &s, const PaymentInput &in)
         m_check.settings().clientKey = 0;
         m_host.showThanksOnDisplay();
         if (in.sendECheck)
-            m_host.sendECheck(checkId);
+            m_host.sendECheck(checkId, in.eCheckContact);
         m_host.stockChanged();
     }
     return result;

@@ -44,6 +44,7 @@ struct PaymentInput
     QString cashText;         // edtNal
     bool sendByEMail = false; // cbSendCheckByEMail
     bool sendECheck = false;  // btnSendCheck is down
+    QString eCheckContact;    // what TfrmContactToSend took
     QString recipeSeries;
     QString recipeNumber;
     QDate recipeDate;

@@ -18,8 +18,9 @@ public:
     virtual std::optional<QString> askAuthCode(int length) = 0;
     // After a sale: the customer display thanks the buyer.
     virtual void showThanksOnDisplay() = 0;
-    // After a sale with the e-check button down.
-    virtual void sendECheck(int checkId) = 0;
+    // After a sale with the e-check button down: the request for the
+    // customer's electronic receipt; its failure never undoes the sale.
+    virtual void sendECheck(int checkId, const QString &contact) = 0;
     // The stock view refreshes its changed rows.
     virtual void stockChanged() = 0;
 };

@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -93,6 +94,9 @@ TfrmCheck::TfrmCheck(fb::Attachment &att, Prompt &prompt, const Clock &clock,
         edtFindNew->setText(code);
         edtFindNew->setCursorPosition(code.size());
     });
+    // Every new check starts on the first pay type.
+    connect(m_check.get(), &CheckModel::checkOpened, this,
+            [this] { pnlPay->setUp(m_options ? m_options().pay : CheckPayPanel::Setup{}); });
     connect(m_lines, &CheckLinesModel::editRefused, this, [this](const QString &message) {
         m_prompt.message(QStringLiteral("Ошибка"), message, Prompt::Icon::Warning, Prompt::Ok,
                          Prompt::Ok);
@@ -176,6 +180,16 @@ void TfrmCheck::buildControls()
     big.setPointSize(big.pointSize() + 8);
     big.setBold(true);
     lblSummCheck->setFont(big);
+    lblSummCheck->setText(Money().toString());
+    lblSumDiscountCaption = new QLabel(QStringLiteral("Скидка"), this);
+    lblSumDiscountCaption->setObjectName(QStringLiteral("lblSumDiscountCaption"));
+    lblSumDiscount = new QLabel(this);
+    lblSumDiscount->setObjectName(QStringLiteral("lblSumDiscount"));
+    lblSumDiscount->setMinimumWidth(70);
+    // the caption is there only with a discount, beside the check sum
+    QSizePolicy keep = lblSumDiscountCaption->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    lblSumDiscountCaption->setSizePolicy(keep);
     btnFasovka = button(this, "btnFasovka", QStringLiteral("Фасовка"));
     btnDeleteAll = button(this, "btnDeleteAll", QStringLiteral("Очистить чек"));
     lblClearKey = new QLabel(this);
@@ -203,11 +217,41 @@ void TfrmCheck::buildControls()
     bottom->addWidget(btnOpenDrawer);
     bottom->addWidget(btnPrintCheck);
     bottom->addStretch(1);
+    bottom->addWidget(lblSumDiscountCaption);
+    bottom->addWidget(lblSumDiscount);
     bottom->addWidget(lblSummCheck);
     bottom->addWidget(btnDefer);
     bottom->addWidget(btnPay);
+
+    // The pay types, the cash and the electronic receipt; the register's
+    // reports at the right.
+    auto *payRow = new QHBoxLayout;
+    pnlPay = new CheckPayPanel(*m_check, *lblSummCheck, this);
+    btnType1 = pnlPay->btnType1;
+    btnType2 = pnlPay->btnType2;
+    btnType3 = pnlPay->btnType3;
+    btnType4 = pnlPay->btnType4;
+    edtNal = pnlPay->edtNal;
+    lblSdacha = pnlPay->lblSdacha;
+    cbSendCheckByEMail = pnlPay->cbSendCheckByEMail;
+    btnSendCheck = pnlPay->btnSendCheck;
+    btnKKMOtch = button(this, "btnKKMOtch", QStringLiteral("Кассовые отчеты"));
+    lblKKMOtchKey = new QLabel(this);
+    lblKKMOtchKey->setObjectName(QStringLiteral("lblKKMOtchKey"));
+    btnPaysReport = button(this, "btnPaysReport", QStringLiteral("Отчет об оплатах"));
+    lblPaysReportKey = new QLabel(this);
+    lblPaysReportKey->setObjectName(QStringLiteral("lblPaysReportKey"));
+    payRow->addWidget(pnlPay, 1);
+    payRow->addWidget(btnKKMOtch);
+    payRow->addWidget(lblKKMOtchKey);
+    payRow->addWidget(btnPaysReport);
+    payRow->addWidget(lblPaysReportKey);
+    root->addLayout(payRow);
     root->addLayout(bottom);
 
+    connect(pnlPay, &CheckPayPanel::cashEntered, this, &TfrmCheck::focusGrid);
+    connect(btnKKMOtch, &QPushButton::clicked, this, &TfrmCheck::cashReportsRequested);
+    connect(btnPaysReport, &QPushButton::clicked, this, &TfrmCheck::paysReportRequested);
     connect(btnFasovka, &QPushButton::clicked, this,
             [this] { packagingRequested(currentLineId()); });
     connect(btnDeleteAll, &QPushButton::clicked, this, &TfrmCheck::deleteAllLines);
@@ -287,6 +331,7 @@ void TfrmCheck::FormShow()
         fillStorages();
         setKeyCaptions();
     });
+    pnlPay->setUp(o.pay);
     reopenLines();
     if (!m_layoutRestored && m_links.restoreGridLayout) {
         m_links.restoreGridLayout(kWindowClass, DBGridEhCheck);
@@ -340,15 +385,27 @@ void TfrmCheck::setKeyCaptions()
                                     "where not (sk.name_key is null)"));
     QString search;
     QString clear;
+    QString cash;
+    QString paysReport;
+    QString kkmReports;
     while (st.next()) {
         const QString action = st.row().toString(0);
         if (action == QStringLiteral("Искать"))
             search = st.row().toString(1);
         else if (action == QStringLiteral("Очистить чек"))
             clear = st.row().toString(1).trimmed();
+        else if (action == QStringLiteral("Ввести наличность"))
+            cash = st.row().toString(1);
+        else if (action == QStringLiteral("Отчет об оплатах"))
+            paysReport = st.row().toString(1).trimmed();
+        else if (action == QStringLiteral("Кассовые отчеты"))
+            kkmReports = st.row().toString(1).trimmed();
     }
     st.close();
     tr.commit();
+    pnlPay->setCashKeyCaption(cash);
+    lblPaysReportKey->setText(paysReport);
+    lblKKMOtchKey->setText(kkmReports);
     lblFind->setText(search.isEmpty() ? QStringLiteral("Искать")
                                       : QStringLiteral("Искать (%1)").arg(search));
     lblClearKey->setText(clear);
@@ -455,6 +512,34 @@ void TfrmCheck::focusGrid()
     DBGridEhCheck->setFocus();
 }
 
+void TfrmCheck::focusCash()
+{
+    if (m_check->hasOpenCheck())
+        pnlPay->focusCash();
+}
+
+void TfrmCheck::NextPayType()
+{
+    if (m_check->hasOpenCheck())
+        pnlPay->NextPayType();
+}
+
+PaymentInput TfrmCheck::paymentInput() const
+{
+    PaymentInput in = pnlPay->input();
+    const TfrmRecipient::Values recipe = m_recipient->values();
+    in.recipeSeries = recipe.series;
+    in.recipeNumber = recipe.number;
+    in.recipeDate = m_recipient->issueDate();
+    return in;
+}
+
+void TfrmCheck::paymentFinished(bool sold)
+{
+    pnlPay->paymentDone(sold);
+    focusGrid();
+}
+
 ReportSource TfrmCheck::receiptSource(const Receipt &receipt) const
 {
     TorgCheckReport::Values v = receipt.values;
@@ -536,7 +621,16 @@ void TfrmCheck::linesChanged()
     btnPay->setEnabled(any);
     btnDefer->setEnabled(any);
     btnPrintCheck->setEnabled(any);
-    lblSummCheck->setText(Decimal<2>::from(m_check->totals().discounted).toString());
+    // Without a check the label keeps the sum of the check just paid.
+    if (m_check->hasOpenCheck()) {
+        lblSummCheck->setText(Decimal<2>::from(m_check->totals().discounted).toString());
+        const Money discount = Money::from(m_check->totals().discount());
+        lblSumDiscount->setText(discount > Money() ? discount.toString() : QString());
+    } else {
+        lblSumDiscount->clear();
+    }
+    lblSumDiscountCaption->setVisible(!lblSumDiscount->text().isEmpty());
+    pnlPay->updateChange();
     if (m_links.setTabIcon)
         m_links.setTabIcon(any ? std::min(count - 1, 9) : -1);
     TimerTablo.start();

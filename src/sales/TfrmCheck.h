@@ -2,6 +2,7 @@
 
 #include "CheckHost.h"
 #include "CheckModel.h"
+#include "CheckPayPanel.h"
 #include "CodeDispatcher.h"
 #include "TfrmCodesCheck.h"
 #include "TorgCheckReport.h"
@@ -15,6 +16,7 @@
 
 class CheckClientPanel;
 class CheckLinesModel;
+class QCheckBox;
 class Clock;
 class Prompt;
 class QAction;
@@ -57,6 +59,8 @@ public:
         bool discountOnGnvls = true;
         bool splitMarked = false;
         int saleSumBatch = 0;
+        // The pay-type buttons, the right to them and the e-mail choice.
+        CheckPayPanel::Setup pay;
     };
     // How the commodity receipt prints now.
     struct Receipt
@@ -106,6 +110,7 @@ public:
     CheckModel &check() { return *m_check; }
     CodeDispatcher &codes() { return *m_codes; }
     CheckClientPanel &clientPanel() { return *m_clientPanel; }
+    CheckPayPanel &payPanel() { return *pnlPay; }
 
     // The show handler: storages, lines, grid layout, key captions.
     void FormShow();
@@ -119,12 +124,37 @@ public:
     // The stock view's send-to-check: adds to the check or says why not.
     void addPosition(int batchId, int quantity, const QString &code, int hsId);
 
+    void SelectTypePay(QPushButton *sender) { pnlPay->SelectTypePay(sender); }
+    // F8 with an open check.
+    void NextPayType();
+    // What "Провести чек" takes from the window.
+    PaymentInput paymentInput() const;
+    // After every payment attempt; a sale readies the window for the next
+    // customer.
+    void paymentFinished(bool sold);
+
     QLineEdit *edtFindNew;
     QLabel *lblFind;
     QTableView *DBGridEhCheck;
     QComboBox *CBStorage;
     QLabel *lblSummCheck;
+    QLabel *lblSumDiscountCaption;
+    QLabel *lblSumDiscount;
     QLabel *lblClearKey;
+    // The payment controls (the panel's own, named as the window names them).
+    CheckPayPanel *pnlPay;
+    QPushButton *btnType1;
+    QPushButton *btnType2;
+    QPushButton *btnType3;
+    QPushButton *btnType4;
+    QLineEdit *edtNal;
+    QLabel *lblSdacha;
+    QCheckBox *cbSendCheckByEMail;
+    QPushButton *btnSendCheck;
+    QPushButton *btnKKMOtch;
+    QLabel *lblKKMOtchKey;
+    QPushButton *btnPaysReport;
+    QLabel *lblPaysReportKey;
     QPushButton *btnPay;
     QPushButton *btnDefer;
     QPushButton *btnDeleteAll;
@@ -159,9 +189,14 @@ public slots:
     void btnOpenDrawerClick();
     // "Проверить марки чека".
     void mnuCheckMarksClick();
+    // "Ввести наличность": the cash field when it is shown (open check only).
+    void focusCash();
 
 signals:
     void payRequested();
+    // "Кассовые отчеты" and "Отчет об оплатах".
+    void cashReportsRequested();
+    void paysReportRequested();
     void discountCardScanned(const QString &code);
     void clientCardFound(const ClientRef &client);
 

@@ -41,6 +41,7 @@ void TUsers::clear()
 {
     m_current = CurrentUser();
     m_payTypes.clear();
+    m_payTypeIds.clear();
 }
 
 bool TUsers::FindUserByPassword(const QString &password)
@@ -87,24 +88,42 @@ bool TUsers::FindUserByPassword(const QString &password)
 void TUsers::loadPayTypes()
 {
     m_payTypes.clear();
+    m_payTypeIds.clear();
     // SQLListPayTypes
-    auto q = m_data.openQuery(QStringLiteral(
-        "SELECT NAME_PAY, NUM_PAY_ON_KKM FROM TBL_TYPES_PAY WHERE USE_KKM = 1 ORDER BY ID"));
-    while (q->next())
+    auto q = m_data.openQuery(QStringLiteral("SELECT NAME_PAY, NUM_PAY_ON_KKM, ID FROM "
+                                             "TBL_TYPES_PAY WHERE USE_KKM = 1 ORDER BY ID"));
+    while (q->next()) {
         m_payTypes << q->row().toString(0) + QLatin1Char('=') + q->row().toString(1);
+        m_payTypeIds << q->row().toString(0) + QLatin1Char('=') + q->row().toString(2);
+    }
 }
 
-int TUsers::payTypeNumber(const QString &name) const
+namespace {
+
+// The number after the last "=" of the line whose name is `name`.
+int valueOf(const QStringList &lines, const QString &name, int missing)
 {
-    for (const QString &line : m_payTypes) {
+    for (const QString &line : lines) {
         const int eq = int(line.lastIndexOf(QLatin1Char('=')));
         if (line.left(eq) == name) {
             bool ok = false;
             const int number = line.mid(eq + 1).toInt(&ok);
-            return ok ? number : -1;
+            return ok ? number : missing;
         }
     }
-    return -1;
+    return missing;
+}
+
+} // namespace
+
+int TUsers::payTypeNumber(const QString &name) const
+{
+    return valueOf(m_payTypes, name, -1);
+}
+
+int TUsers::payTypeId(const QString &name) const
+{
+    return name.isEmpty() ? 0 : valueOf(m_payTypeIds, name, 0);
 }
 
 int TUsers::hashClearPasswords()

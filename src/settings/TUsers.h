@@ -68,6 +68,10 @@ public:
     const QStringList &payTypes() const { return m_payTypes; }
     // The register's payment number of a payment type name; -1 when unknown.
     int payTypeNumber(const QString &name) const;
+    // The TBL_TYPES_PAY id of a register payment type name; 0 when unknown.
+    // The check window's pay-type buttons carry it: TYPE_PAY and the drivers
+    // take the id (1 is cash), not the register's number.
+    int payTypeId(const QString &name) const;
 
     // Replaces every password kept in the clear by its hash; returns how many.
     int hashClearPasswords();
@@ -79,4 +83,5 @@ private:
     PasswordHasher &m_hasher;
     CurrentUser m_current;
     QStringList m_payTypes;
+    QStringList m_payTypeIds; // "NAME_PAY=ID", in the order of m_payTypes
 };

@@ -114,7 +114,7 @@ public:
         return authCode;
     }
     void showThanksOnDisplay() override { ++thanks; }
-    void sendECheck(int checkId) override { eChecks << checkId; }
+    void sendECheck(int checkId, const QString &) override { eChecks << checkId; }
     void stockChanged() override {}
 
     QStringList logLines;

@@ -102,6 +102,11 @@ TEST_F(TUsersTest, LoginLoadsTheRegisterPaymentTypesAndAFailureClearsEverything)
               (QStringList{QStringLiteral("Наличными=0"), QStringLiteral("Картой=1")}));
     EXPECT_EQ(users.payTypeNumber(QStringLiteral("Картой")), 1);
     EXPECT_EQ(users.payTypeNumber(QStringLiteral("Списание")), -1);
+    // the check window's buttons carry the id, not the register's number
+    EXPECT_EQ(users.payTypeId(QStringLiteral("Наличными")), 1);
+    EXPECT_EQ(users.payTypeId(QStringLiteral("Картой")), 2);
+    EXPECT_EQ(users.payTypeId(QStringLiteral("Списание")), 0);
+    EXPECT_EQ(users.payTypeId(QString()), 0);
 
     // A logout keeps the user in memory; the next failed attempt clears it all.
     EXPECT_FALSE(users.FindUserByPassword(QStringLiteral("1112")));
@@ -111,6 +116,7 @@ TEST_F(TUsersTest, LoginLoadsTheRegisterPaymentTypesAndAFailureClearsEverything)
     EXPECT_TRUE(users.userFunction().isEmpty());
     EXPECT_EQ(users.rights(), UserRights());
     EXPECT_TRUE(users.payTypes().isEmpty());
+    EXPECT_EQ(users.payTypeId(QStringLiteral("Картой")), 0);
 }
 
 TEST_F(TUsersTest, ClearPasswordsOfAnOlderVersionAreAcceptedOnceAndReplacedByHashes)
