@@ -384,12 +384,33 @@ void CheckModel::deleteAllLines()
 void CheckModel::reopenCheck(int checkId)
 {
     fb::Transaction tr = m_att.startTransaction();
-    fb::Statement st(m_att, tr,
-                     QStringLiteral("UPDATE TBL_CHECK SET STATE_CHECK=1 WHERE ID=:ID"));
+    fb::Statement st(m_att, tr, QStringLiteral("UPDATE TBL_CHECK SET STATE_CHECK=1 WHERE ID=:ID"));
     st.bind("ID", checkId);
     st.execute();
     tr.commit();
     m_checkId = checkId;
+    reload();
+    emit stockChanged();
+}
+
+void CheckModel::openTakenCheck(int checkId)
+{
+    fb::Transaction tr = m_att.startTransaction();
+    fb::Statement st(m_att, tr,
+                     QStringLiteral("SELECT COALESCE(CLIENT_ID, 0), CAST(COALESCE("
+                                    "PROC_DISCOUNT_CHECK, 0) AS NUMERIC(15, 2)) FROM TBL_CHECK "
+                                    "WHERE ID=:ID"));
+    st.bind("ID", checkId);
+    if (!st.next())
+        throw fb::Error(QStringLiteral("Чек %1 не найден").arg(checkId));
+    m_settings.clientKey = st.row().toInt64(0);
+    m_discountPercent = st.row().toDecimal<2>(1);
+    st.close();
+    tr.commit();
+    m_checkId = checkId;
+    m_setDiscountMode = false;
+    m_dmCodes.clear();
+    m_host.log(QStringLiteral("Чек %1 взят из отложенных").arg(checkId));
     reload();
     emit stockChanged();
 }

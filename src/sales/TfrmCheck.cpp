@@ -397,6 +397,13 @@ void TfrmCheck::addPosition(int batchId, int quantity, const QString &code, int 
         m_prompt.warning(error);
 }
 
+void TfrmCheck::takeCheck(int checkId)
+{
+    if (guarded([this, checkId] { m_check->openTakenCheck(checkId); }))
+        m_clientPanel->BuildDiscountButtons();
+    reopenLines();
+}
+
 void TfrmCheck::codeScanned(const QString &code)
 {
     ProcessEnteredCode(code);

@@ -116,6 +116,9 @@ public:
     // The stock view is the goods finder: its search box, search reload and
     // send-to-check (which comes back through addPosition).
     void useStockView(TfrmAssortiment *stock);
+    // A deferred check taken back becomes the window's check: its discount
+    // bar is built again and its lines read.
+    void takeCheck(int checkId);
     // The stock view's send-to-check: adds to the check or says why not.
     void addPosition(int batchId, int quantity, const QString &code, int hsId);
 
