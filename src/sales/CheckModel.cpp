@@ -384,7 +384,8 @@ void CheckModel::deleteAllLines()
 void CheckModel::reopenCheck(int checkId)
 {
     fb::Transaction tr = m_att.startTransaction();
-    fb::Statement st(m_att, tr, QStringLiteral("UPDATE TBL_CHECK SET STATE_CHECK=1 WHERE ID=:ID"));
+    fb::Statement st(m_att, tr,
+                     QStringLiteral("UPDATE TBL_CHECK SET STATE_CHECK=1 WHERE ID=:ID"));
     st.bind("ID", checkId);
     st.execute();
     tr.commit();
