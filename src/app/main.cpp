@@ -5,6 +5,7 @@
 #include "PaymentSetup.h"
 #include "QtTranslations.h"
 #include "QuitOnSignal.h"
+#include "ReservedSetup.h"
 #include "SettingsSetup.h"
 #include "SingleInstance.h"
 #include "ReserveImages.h"
@@ -215,6 +216,9 @@ int main(int argc, char **argv)
         frmAssortiment->FindAssortiment();
     });
     QObject::connect(frmCheck, &TfrmCheck::payRequested, &frmMain, [&payment] { payment.pay(); });
+    // The deferred checks on the page "Резерв", the check list and returns.
+    ReservedSetup reserved(ctx, settingsSetup, frmMain, *frmCheck, payment,
+                           [frmAssortiment] { frmAssortiment->FindAssortiment(); });
     // The serial scanner of the settings; its codes take the typed codes' path.
     SerialScanner scanner(prompt);
     scanner.setLog(stockLinks.log);

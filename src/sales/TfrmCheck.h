@@ -134,6 +134,7 @@ public:
     QPushButton *btnFasovka;
     QToolButton *btnPrintCheck;
     QPushButton *btnOpenDrawer;
+    QPushButton *btnCheckList;
     QMenu *mnuPrintCheck;
     PrintMenu *printMenu = nullptr;
     // Room for the client and discount panel and for the packaging controls.
@@ -165,6 +166,8 @@ public slots:
 
 signals:
     void payRequested();
+    // "Список чеков".
+    void checkListRequested();
     void discountCardScanned(const QString &code);
     void clientCardFound(const ClientRef &client);
 
