@@ -3,6 +3,8 @@
 #include "settings/GridAppearance.h"
 
 #include <QDateTime>
+#include <QHeaderView>
+#include <QTableView>
 
 RowsTableModel::RowsTableModel(std::vector<Column> columns, QObject *parent)
     : QAbstractTableModel(parent), m_columns(std::move(columns))
@@ -59,4 +61,17 @@ int RowsTableModel::columnOf(const QString &field) const
         if (m_columns[i].field == field)
             return int(i);
     return -1;
+}
+
+QTableView *RowsTableModel::makeGrid(const QString &name, QWidget *parent)
+{
+    auto *grid = new QTableView(parent);
+    grid->setObjectName(name);
+    grid->setModel(this);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    grid->verticalHeader()->hide();
+    return grid;
 }

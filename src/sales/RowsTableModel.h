@@ -7,6 +7,9 @@
 
 #include <vector>
 
+class QTableView;
+class QWidget;
+
 // A read-only grid of rows read elsewhere: each column has the field name the
 // grid layouts match it by and a title (levels separated by "|"). Numbers
 // that are money come as text with two decimals and are aligned right.
@@ -31,6 +34,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
     int columnOf(const QString &field) const;
+    // A read-only grid of whole rows over this model.
+    QTableView *makeGrid(const QString &name, QWidget *parent);
 
 private:
     std::vector<Column> m_columns;

@@ -9,7 +9,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
@@ -17,19 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QTableView *makeGrid(const QString &name, QAbstractItemModel *model, QWidget *parent)
-{
-    auto *grid = new QTableView(parent);
-    grid->setObjectName(name);
-    grid->setModel(model);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->horizontalHeader()->setStretchLastSection(true);
-    grid->verticalHeader()->hide();
-    return grid;
-}
 
 QDateEdit *makeDate(const QString &name, QDate date, QWidget *parent)
 {
@@ -79,8 +65,8 @@ TFormChekList::TFormChekList(fb::Attachment &att, Prompt &prompt, Links links, Q
     lblPeriod->setObjectName(QStringLiteral("lblPeriod"));
     lblPeriod->setStyleSheet(QStringLiteral("color: red"));
 
-    gridDocs = makeGrid(QStringLiteral("gridDocs"), m_docsModel, this);
-    gridTovars = makeGrid(QStringLiteral("gridTovars"), m_linesModel, this);
+    gridDocs = m_docsModel->makeGrid(QStringLiteral("gridDocs"), this);
+    gridTovars = m_linesModel->makeGrid(QStringLiteral("gridTovars"), this);
     lblSumDiscount = new QLabel(this);
     lblSumDiscount->setObjectName(QStringLiteral("lblSumDiscount"));
     lblSumDiscount->setAlignment(Qt::AlignRight);

@@ -8,7 +8,6 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMetaMethod>
 #include <QPushButton>
@@ -20,19 +19,6 @@ namespace {
 
 const QString kWindowClass = QStringLiteral("TfrmReserved");
 const QString kHeightParam = QStringLiteral("Высота списка товаров");
-
-QTableView *makeGrid(const QString &name, QAbstractItemModel *model, QWidget *parent)
-{
-    auto *grid = new QTableView(parent);
-    grid->setObjectName(name);
-    grid->setModel(model);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->horizontalHeader()->setStretchLastSection(true);
-    grid->verticalHeader()->hide();
-    return grid;
-}
 
 } // namespace
 
@@ -77,8 +63,8 @@ TfrmReserved::TfrmReserved(fb::Attachment &att, Prompt &prompt, ParamsStore *par
     top->addWidget(btnToCheck);
     top->addWidget(btnPay);
 
-    gridDocs = makeGrid(QStringLiteral("gridDocs"), m_docsModel, this);
-    gridTovars = makeGrid(QStringLiteral("gridTovars"), m_linesModel, this);
+    gridDocs = m_docsModel->makeGrid(QStringLiteral("gridDocs"), this);
+    gridTovars = m_linesModel->makeGrid(QStringLiteral("gridTovars"), this);
     splitter = new QSplitter(Qt::Vertical, this);
     splitter->addWidget(gridDocs);
     splitter->addWidget(gridTovars);
