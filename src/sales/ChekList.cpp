@@ -15,8 +15,11 @@ const char *const kChecksSql =
     "LEFT JOIN TBL_TYPES_PAY TP ON TP.ID = CL.TYPE_PAY "
     "WHERE CL.STATE_CHECK = 3 AND CL.STORAGE_ID = :STORAGE_ID";
 
-const char *const kFromData = " AND cast(CL.DT_CLOSED as date)>=cast(:FROM_DATA as date)";
-const char *const kToData = " AND cast(CL.DT_CLOSED as date)<=cast(:TO_DATA as date)";
+// The same days as "cast(CL.DT_CLOSED as date)" between the dates, written so
+// that the index on DT_CLOSED serves them: from the first day's midnight up to
+// the midnight after the last day.
+const char *const kFromData = " AND CL.DT_CLOSED>=:FROM_DATA";
+const char *const kToData = " AND CL.DT_CLOSED<:TO_DATA";
 const char *const kByUser = " AND CL.USER_ID=:USER_ID";
 const char *const kByTypePayOnKKM = " AND CL.TYPE_PAY in (select id from TBL_TYPES_PAY where "
                                     "coalesce(use_kkm, 0)=1)";
@@ -78,9 +81,9 @@ std::vector<SoldCheck> ChekList::checks(const ChekListConditions &c)
     fb::Statement st(m_att, tr, statement(c));
     st.bind("STORAGE_ID", c.storageId);
     if (c.fromData)
-        st.bind("FROM_DATA", *c.fromData);
+        st.bind("FROM_DATA", QDateTime(*c.fromData, QTime(0, 0)));
     if (c.toData)
-        st.bind("TO_DATA", *c.toData);
+        st.bind("TO_DATA", QDateTime(c.toData->addDays(1), QTime(0, 0)));
     if (c.userId > 0)
         st.bind("USER_ID", c.userId);
     if (c.typePay)

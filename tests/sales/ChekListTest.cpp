@@ -39,6 +39,7 @@ protected:
         int typePay = 1;
         int storage = 1;
         QString fpd;
+        QTime time = QTime(12, 30);
     };
     int sold(const Sold &s)
     {
@@ -55,7 +56,7 @@ protected:
                  {"FPD", StockTestDb::text(s.fpd)},
                  {"ID", int64_t(id)}});
         db.exec(QStringLiteral("UPDATE TBL_CHECK SET DT_CLOSED=:D WHERE ID=:ID"),
-                {{"D", QDateTime(s.closed, QTime(12, 30))}, {"ID", int64_t(id)}});
+                {{"D", QDateTime(s.closed, s.time)}, {"ID", int64_t(id)}});
         return id;
     }
     static QList<int> ids(const std::vector<SoldCheck> &checks)
@@ -117,6 +118,23 @@ TEST_F(ChekListTest, ConditionsNarrowTheList)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ids(list.checks(c.c)), c.listed);
     }
+}
+
+// A day runs from its midnight to the next one, both ends of the period
+// included.
+TEST_F(ChekListTest, PeriodDaysAreWholeDays)
+{
+    const QDate before = kToday.addDays(-1);
+    const QDate after = kToday.addDays(1);
+    sold({before, 1, 1, 1, {}, QTime(23, 59, 59)});
+    const int first = sold({kToday, 1, 1, 1, {}, QTime(0, 0)});
+    const int last = sold({kToday, 1, 1, 1, {}, QTime(23, 59, 59, 999)});
+    sold({after, 1, 1, 1, {}, QTime(0, 0)});
+    ChekListConditions c;
+    c.storageId = 1;
+    c.fromData = kToday;
+    c.toData = kToday;
+    EXPECT_EQ(ids(ChekList(m_att).checks(c)), (QList<int>{last, first}));
 }
 
 TEST_F(ChekListTest, ChecksOfADeletedUserStayListed)
