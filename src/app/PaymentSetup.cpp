@@ -31,11 +31,6 @@ PaymentSetup::PaymentSetup(AppContext &ctx, SettingsSetup &setup, TfrmCheck &che
                                            "появится в следующей версии программы."));
         m_check.focusGrid();
     });
-    QObject::connect(&check, &TfrmCheck::paysReportRequested, &check, [this] {
-        m_ctx.prompt().info(QStringLiteral("Отчет об оплатах пока недоступен: он появится в "
-                                           "следующей версии программы."));
-        m_check.focusGrid();
-    });
 }
 
 CheckPayPanel::Setup PaymentSetup::payButtons(const SettingsSetup &setup)

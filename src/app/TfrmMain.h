@@ -74,6 +74,9 @@ public:
     void setExchangeStarter(std::function<void()> start) { m_exchangeStarter = std::move(start); }
     void setUpdateStarter(std::function<void()> start) { m_updateStarter = std::move(start); }
     void setUpdateRunning(std::function<bool()> running) { m_updateRunning = std::move(running); }
+    // The exchange timer's tick, once (after a deferred check is taken back
+    // or a check returned).
+    void runExchangeTick() { TimerObmenTimer(); }
     // The update timer's tick; also "Обновить" in the settings.
     void runUpdateTick() { TimerUpdateTimer(); }
     // The end of an update run: the timer's next tick in 30 minutes unless the

@@ -5,8 +5,10 @@
 #include "LoginSequence.h"
 #include "MessageBoxPrompt.h"
 #include "PaymentSetup.h"
+#include "PaysSumSetup.h"
 #include "QtTranslations.h"
 #include "QuitOnSignal.h"
+#include "ReservedSetup.h"
 #include "SettingsSetup.h"
 #include "SingleInstance.h"
 #include "ReserveImages.h"
@@ -219,9 +221,19 @@ int main(int argc, char **argv)
         frmAssortiment->FindAssortiment();
     });
     QObject::connect(frmCheck, &TfrmCheck::payRequested, &frmMain, [&payment] { payment.pay(); });
-    // The documents page; the return of a sold check is connected to it with the returns.
+    // "Отчет об оплатах": the takings window.
+    PaysSumSetup paysSum(ctx, settingsSetup, reportEngine);
+    QObject::connect(frmCheck, &TfrmCheck::paysReportRequested, &frmMain, [&paysSum, frmCheck] {
+        paysSum.open(frmCheck);
+        frmCheck->focusGrid();
+    });
+    // The deferred checks on the page "Резерв", the check list and returns.
+    ReservedSetup reserved(ctx, settingsSetup, frmMain, *frmCheck, payment,
+                           [frmAssortiment] { frmAssortiment->FindAssortiment(); });
+    // The documents page; its "Возврат чека" is the return of the deferred checks' side.
     DocsSetup docs({ctx, settingsSetup, frmMain, *frmAssortiment, frmFindTovar, reportEngine,
                     checkLinks.receipt});
+    docs.setReturnCheck([&reserved](int checkId) { return reserved.returnCheck(checkId); });
     // The serial scanner of the settings; its codes take the typed codes' path.
     SerialScanner scanner(prompt);
     scanner.setLog(stockLinks.log);

@@ -394,6 +394,28 @@ void CheckModel::reopenCheck(int checkId)
     emit stockChanged();
 }
 
+void CheckModel::openTakenCheck(int checkId)
+{
+    fb::Transaction tr = m_att.startTransaction();
+    fb::Statement st(m_att, tr,
+                     QStringLiteral("SELECT COALESCE(CLIENT_ID, 0), CAST(COALESCE("
+                                    "PROC_DISCOUNT_CHECK, 0) AS NUMERIC(15, 2)) FROM TBL_CHECK "
+                                    "WHERE ID=:ID"));
+    st.bind("ID", checkId);
+    if (!st.next())
+        throw fb::Error(QStringLiteral("Чек %1 не найден").arg(checkId));
+    m_settings.clientKey = st.row().toInt64(0);
+    m_discountPercent = st.row().toDecimal<2>(1);
+    st.close();
+    tr.commit();
+    m_checkId = checkId;
+    m_setDiscountMode = false;
+    m_dmCodes.clear();
+    m_host.log(QStringLiteral("Чек %1 взят из отложенных").arg(checkId));
+    reload();
+    emit stockChanged();
+}
+
 void CheckModel::forgetCheck()
 {
     m_checkId = 0;

@@ -77,6 +77,10 @@ public:
     int SplitMarkedPositions();
     // Makes a deferred check (the split-off marked goods) the open check again.
     void reopenCheck(int checkId);
+    // A deferred check already taken back (state 1) becomes the open check
+    // with its client and discount; the check open before is forgotten, not
+    // deferred, and waits for the clean-up.
+    void openTakenCheck(int checkId);
     // After a sale: the window has no check until the next goods come.
     void forgetCurrentCheck() { forgetCheck(); }
     // "Отложить товар".

@@ -197,6 +197,7 @@ void TfrmCheck::buildControls()
     btnDefer = button(this, "btnDefer", QStringLiteral("Отложить товар F4"));
     btnPay = button(this, "btnPay", QStringLiteral("Оплата F12"));
     btnOpenDrawer = button(this, "btnOpenDrawer", QStringLiteral("Открыть денежный ящик"));
+    btnCheckList = button(this, "btnCheckList", QStringLiteral("Список чеков"));
     btnPrintCheck = new QToolButton(this);
     btnPrintCheck->setObjectName(QStringLiteral("btnPrintCheck"));
     btnPrintCheck->setText(QStringLiteral("Товарный чек F7"));
@@ -216,6 +217,7 @@ void TfrmCheck::buildControls()
     bottom->addWidget(lblClearKey);
     bottom->addWidget(btnOpenDrawer);
     bottom->addWidget(btnPrintCheck);
+    bottom->addWidget(btnCheckList);
     bottom->addStretch(1);
     bottom->addWidget(lblSumDiscountCaption);
     bottom->addWidget(lblSumDiscount);
@@ -258,6 +260,7 @@ void TfrmCheck::buildControls()
     connect(btnDefer, &QPushButton::clicked, this, &TfrmCheck::deferCheck);
     connect(btnPay, &QPushButton::clicked, this, &TfrmCheck::payRequested);
     connect(btnOpenDrawer, &QPushButton::clicked, this, &TfrmCheck::btnOpenDrawerClick);
+    connect(btnCheckList, &QPushButton::clicked, this, &TfrmCheck::checkListRequested);
     connect(btnPrintCheck, &QToolButton::clicked, this, &TfrmCheck::btnPrintCheckClick);
     if (m_links.reportEngine) {
         PrintMenu::Window w;
@@ -452,6 +455,13 @@ void TfrmCheck::addPosition(int batchId, int quantity, const QString &code, int 
         return;
     if (!error.isEmpty())
         m_prompt.warning(error);
+}
+
+void TfrmCheck::takeCheck(int checkId)
+{
+    if (guarded([this, checkId] { m_check->openTakenCheck(checkId); }))
+        m_clientPanel->BuildDiscountButtons();
+    reopenLines();
 }
 
 void TfrmCheck::codeScanned(const QString &code)

@@ -121,6 +121,9 @@ public:
     // The stock view is the goods finder: its search box, search reload and
     // send-to-check (which comes back through addPosition).
     void useStockView(TfrmAssortiment *stock);
+    // A deferred check taken back becomes the window's check: its discount
+    // bar is built again and its lines read.
+    void takeCheck(int checkId);
     // The stock view's send-to-check: adds to the check or says why not.
     void addPosition(int batchId, int quantity, const QString &code, int hsId);
 
@@ -161,6 +164,7 @@ public:
     QPushButton *btnFasovka;
     QToolButton *btnPrintCheck;
     QPushButton *btnOpenDrawer;
+    QPushButton *btnCheckList;
     QMenu *mnuPrintCheck;
     PrintMenu *printMenu = nullptr;
     // Room for the client and discount panel and for the packaging controls.
@@ -197,6 +201,8 @@ signals:
     // "Кассовые отчеты" and "Отчет об оплатах".
     void cashReportsRequested();
     void paysReportRequested();
+    // "Список чеков".
+    void checkListRequested();
     void discountCardScanned(const QString &code);
     void clientCardFound(const ClientRef &client);
 
