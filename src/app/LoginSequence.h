@@ -45,6 +45,9 @@ public:
     LoginSequence(AppContext &ctx, TfrmMain &main, SettingsSetup &setup, Hooks hooks = {});
 
     Result login(const QString &typed);
+    // The database backup "lorvantaaccounts" (also after a Z report); its
+    // outcome goes to the status bar and the log, a failure is shown.
+    void makeBackup();
 
 private:
     bool openDatabase();
@@ -52,7 +55,6 @@ private:
     void log(const QString &line);
     void caption(const QString &text);
     QString servicePassword();
-    void makeBackup();
     void showPages();
     void prepareWindows();
     void connectRegister();

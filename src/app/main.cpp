@@ -2,6 +2,7 @@
 #include "DocsSetup.h"
 #include "GoodsSetup.h"
 #include "HotKeyDispatcher.h"
+#include "KKMReportsSetup.h"
 #include "LoginSequence.h"
 #include "MessageBoxPrompt.h"
 #include "PaymentSetup.h"
@@ -324,6 +325,9 @@ int main(int argc, char **argv)
     QObject::connect(&obmen, &ObmenScheduler::logLine,
                      [&ctx](const QString &line) { ctx.log().append(line); });
     frmMain.setExchangeStarter([&obmen] { obmen.tick(); });
+    // The register operations window, made once; the check window's "Кассовые отчеты" opens it
+    // with kkmReports.showWindow().
+    KKMReportsSetup kkmReports(ctx, settingsSetup, frmMain, obmen, login);
     // Without a window manager "maximised" means nothing: take the screen.
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         frmMain.setGeometry(screen->availableGeometry());

@@ -132,6 +132,18 @@ public:
 
     QString toString() const { return decimal_detail::formatScaled(m_raw, N, QLatin1Char('.')); }
     QString toString(const QLocale &locale) const;
+    // The shortest form with a point: no trailing zeros, no point for a whole number.
+    QString toShortString() const
+    {
+        QString t = toString();
+        if (N > 0) {
+            while (t.endsWith(QLatin1Char('0')))
+                t.chop(1);
+            if (t.endsWith(QLatin1Char('.')))
+                t.chop(1);
+        }
+        return t;
+    }
 
     bool isZero() const { return m_raw == 0; }
     bool isNegative() const { return m_raw < 0; }

@@ -1,5 +1,6 @@
 #include "CheckModel.h"
 
+#include "data/OpenChecks.h"
 #include "data/fb/Fb.h"
 
 #include <algorithm>
@@ -79,22 +80,11 @@ const CheckLine *CheckModel::lineOfBatch(int batchId, int hsId) const
     return nullptr;
 }
 
-void CheckModel::deleteOpenChecks(fb::Transaction &tr)
-{
-    // a check whose printing started waits for the register's word
-    fb::Statement st(m_att, tr,
-                     QStringLiteral("DELETE FROM TBL_CHECK TC WHERE TC.STATE_CHECK = 1 AND "
-                                    "TC.\"CONNECTION_ID\"=CURRENT_CONNECTION AND NOT EXISTS "
-                                    "(SELECT 1 FROM TBL_CHECK_PRINTING P WHERE "
-                                    "P.CHECK_ID = TC.ID)"));
-    st.execute();
-}
-
 void CheckModel::OpenNewCheck()
 {
     fb::Transaction tr = m_att.startTransaction();
     if (m_checkId == 0)
-        deleteOpenChecks(tr);
+        OpenChecks::deleteAbandoned(m_att, tr);
     m_settings.clientKey = 0;
     fb::Statement st(m_att, tr,
                      QStringLiteral("UPDATE OR INSERT INTO TBL_CHECK (ID, USER_ID, CLIENT_ID, "
@@ -639,7 +629,7 @@ int CheckModel::setPackageSize(int lineId, int size)
 void CheckModel::closeAtExit()
 {
     fb::Transaction tr = m_att.startTransaction();
-    deleteOpenChecks(tr);
+    OpenChecks::deleteAbandoned(m_att, tr);
     tr.commit();
     m_checkId = 0;
     m_lines.clear();

@@ -118,7 +118,6 @@ private:
     };
     AddOutcome addInTransaction(fb::Transaction &tr, int batchId, int qnt, int hsId,
                                 std::optional<Money> price, int *lineId);
-    void deleteOpenChecks(fb::Transaction &tr);
     void readLines();
     void storeTotals();
     void afterChange();

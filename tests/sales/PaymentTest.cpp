@@ -701,7 +701,9 @@ TEST_F(PaymentTest, CrashAtEachStepThenRestart)
         EXPECT_EQ(m_lastDoc, docBefore + (c.printed ? 1 : 0));
         EXPECT_EQ(sold(), soldBefore + (c.printed ? 1 : 0)) << "one sale per fiscal document";
         EXPECT_EQ(marks(), 0);
-        EXPECT_EQ(stateOf(checkId), c.printed ? 3 : 1);
+        // unprinted, the check is an open check of a connection that is gone:
+        // the opening's clean-up of abandoned checks deletes it (0: no row)
+        EXPECT_EQ(stateOf(checkId), c.printed ? 3 : 0);
         if (c.printed) {
             EXPECT_EQ(textOf("DOC_NUM", checkId), QString::number(docBefore + 1));
             EXPECT_EQ(textOf("SUM_CHECK", checkId), QStringLiteral("64.00"));
