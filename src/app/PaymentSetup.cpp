@@ -26,11 +26,6 @@ PaymentSetup::PaymentSetup(AppContext &ctx, SettingsSetup &setup, TfrmCheck &che
             return setup.terminals().current(
                 SettingsValues::terminal(setup.settings()).typeTerminal);
         });
-    QObject::connect(&check, &TfrmCheck::cashReportsRequested, &check, [this] {
-        m_ctx.prompt().info(QStringLiteral("Кассовые отчеты пока недоступны: окно работы с ККМ "
-                                           "появится в следующей версии программы."));
-        m_check.focusGrid();
-    });
 }
 
 CheckPayPanel::Setup PaymentSetup::payButtons(const SettingsSetup &setup)

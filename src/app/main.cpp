@@ -325,9 +325,17 @@ int main(int argc, char **argv)
     QObject::connect(&obmen, &ObmenScheduler::logLine,
                      [&ctx](const QString &line) { ctx.log().append(line); });
     frmMain.setExchangeStarter([&obmen] { obmen.tick(); });
-    // The register operations window, made once; the check window's "Кассовые отчеты" opens it
-    // with kkmReports.showWindow().
+    // The register operations window, made once, opened by the check window's "Кассовые
+    // отчеты". Its reports delete this terminal's open check: the window then forgets it.
     KKMReportsSetup kkmReports(ctx, settingsSetup, frmMain, obmen, login);
+    QObject::connect(frmCheck, &TfrmCheck::cashReportsRequested, &frmMain,
+                     [&kkmReports, frmCheck, frmAssortiment] {
+                         const bool loggedOut = kkmReports.showWindow();
+                         if (frmCheck->check().forgetIfDeleted())
+                             frmAssortiment->FindAssortiment();
+                         if (!loggedOut)
+                             frmCheck->focusGrid();
+                     });
     // Without a window manager "maximised" means nothing: take the screen.
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         frmMain.setGeometry(screen->availableGeometry());

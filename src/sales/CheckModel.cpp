@@ -406,6 +406,24 @@ void CheckModel::openTakenCheck(int checkId)
     emit stockChanged();
 }
 
+bool CheckModel::forgetIfDeleted()
+{
+    if (!hasOpenCheck())
+        return false;
+    bool exists = false;
+    {
+        fb::Transaction tr = m_att.startReadTransaction();
+        fb::Statement st(m_att, tr,
+                         QStringLiteral("SELECT 1 FROM TBL_CHECK WHERE ID=:ID AND STATE_CHECK=1"));
+        st.bind("ID", m_checkId);
+        exists = st.next();
+    }
+    if (exists)
+        return false;
+    forgetCheck();
+    return true;
+}
+
 void CheckModel::forgetCheck()
 {
     m_checkId = 0;

@@ -83,6 +83,9 @@ public:
     void openTakenCheck(int checkId);
     // After a sale: the window has no check until the next goods come.
     void forgetCurrentCheck() { forgetCheck(); }
+    // After a clean-up of open checks elsewhere (the register reports): the
+    // open check is forgotten when its row is gone; true when it was.
+    bool forgetIfDeleted();
     // "Отложить товар".
     void deferCheck();
     // Opens one package of the line's batch into parts and puts `parts` of
