@@ -342,7 +342,7 @@ bool Payment::printCurrentCheck(TKPObject &kkm, const PaymentSettings &s, const 
     }
     m_host.log(QStringLiteral("\tпечатаем чек"));
     writeMark(mark);
-    stopIf(Step::MarkWritten);
+    stepDone(Step::MarkWritten);
 
     qint64 printed = 0;
     bool noAnswer = false;
@@ -353,7 +353,7 @@ bool Payment::printCurrentCheck(TKPObject &kkm, const PaymentSettings &s, const 
         noAnswer = true;
         why = errorText(e);
     }
-    stopIf(Step::Printed);
+    stepDone(Step::Printed);
 
     if (noAnswer) {
         const bool yes =
@@ -398,7 +398,7 @@ bool Payment::printCurrentCheck(TKPObject &kkm, const PaymentSettings &s, const 
     mark.sum = paid;
     const bool recorded = recordPrinted(kkm, mark, totals.lines, discountPercent,
                                         Money::from(totals.undiscounted) - paid);
-    stopIf(Step::Recorded);
+    stepDone(Step::Recorded);
     try {
         kkm.EndWork();
     } catch (const std::exception &e) {
@@ -664,8 +664,16 @@ Payment::Mark Payment::markFromRow(const fb::Row &r)
     return m;
 }
 
-void Payment::stopIf(Step step)
+void Payment::stopAfter(Step step)
 {
-    if (m_stopAfter == step)
-        throw Stopped{step};
+    m_onStep = [step](Step done) {
+        if (done == step)
+            throw Stopped{done};
+    };
+}
+
+void Payment::stepDone(Step step)
+{
+    if (m_onStep)
+        m_onStep(step);
 }
