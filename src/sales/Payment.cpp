@@ -196,7 +196,7 @@ bool Payment::PayByCardTerminal(qint64 amountKopecks)
 
 int Payment::defaultSection(int storageId)
 {
-    fb::Transaction tr = m_att.startTransaction();
+    fb::Transaction tr = m_att.startReadTransaction();
     fb::Statement st(m_att, tr,
                      QStringLiteral("select tp.default_section_id from tbl_torg_points tp "
                                     "where tp.id=:ID"));
@@ -208,7 +208,7 @@ int Payment::defaultSection(int storageId)
 
 QString Payment::storageSid(int storageId)
 {
-    fb::Transaction tr = m_att.startTransaction();
+    fb::Transaction tr = m_att.startReadTransaction();
     fb::Statement st(m_att, tr,
                      QStringLiteral("SELECT CODE_IN_HS FROM tbl_torg_points WHERE ID=:ID"));
     st.bind("ID", storageId);
@@ -537,7 +537,7 @@ void Payment::releaseMark(int checkId)
 
 std::optional<Payment::Mark> Payment::markOf(int checkId)
 {
-    fb::Transaction tr = m_att.startTransaction();
+    fb::Transaction tr = m_att.startReadTransaction();
     fb::Statement st(m_att, tr,
                      QStringLiteral("SELECT CHECK_ID, NUM_KKM, DOC_BEFORE, SUM_KKM, PAY_TYPE, "
                                     "RECORDED FROM TBL_CHECK_PRINTING WHERE CHECK_ID=:ID"));
@@ -613,7 +613,7 @@ void Payment::reconcilePrinting()
     {
         // checks of this connection and of connections that are gone; another
         // terminal's payment in progress is left alone
-        fb::Transaction tr = m_att.startTransaction();
+        fb::Transaction tr = m_att.startReadTransaction();
         fb::Statement st(
             m_att, tr,
             QStringLiteral("SELECT P.CHECK_ID, P.NUM_KKM, P.DOC_BEFORE, P.SUM_KKM, P.PAY_TYPE, "
