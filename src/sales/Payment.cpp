@@ -108,6 +108,15 @@ bool Payment::btnPayClick(const PaymentSettings &s, const PaymentInput &in)
     m_payType = in.payType;
     if (!CheckCashAmount(s, in))
         return false;
+    if (s.useKKM && checkSum(m_check) <= Money()) {
+        // a register prints a receipt of 0 and answers 0, which reads as "not
+        // printed": the check would stay open beside a fiscal document
+        m_prompt.message(Prompt::applicationTitle(),
+                         QStringLiteral("Сумма чека равна 0, такой чек не пробивается на кассе. "
+                                        "Проверьте цены и количество в чеке."),
+                         Prompt::Icon::Warning, Prompt::Ok, Prompt::Ok);
+        return false;
+    }
     const int checkId = m_check.checkId();
     m_host.log(QStringLiteral("Пробитие чека %1").arg(checkId));
     if (!m_check.CheckLineBalances()) {

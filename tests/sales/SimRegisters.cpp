@@ -1,6 +1,7 @@
 #include "SimRegisters.h"
 
 #include "fiscal/KKMSettings.h"
+#include "fiscal/components/IFptr10.h"
 #include "fiscal/sim/DrvFRSim.h"
 #include "fiscal/sim/DrvFRSimSettings.h"
 #include "fiscal/sim/Fprn45Sim.h"
@@ -32,7 +33,12 @@ SimRegisters::SimRegisters(Prompt &prompt, const Clock &clock, Delay &delay, con
     printAtOnce<Fptr10SimSettings>(folder, [](Fptr10SimSettings &s) { s.printMs = 0; });
     printAtOnce<Fprn45SimSettings>(folder, [](Fprn45SimSettings &s) { s.busyMs = 0; });
     printAtOnce<DrvFRSimSettings>(folder, [](DrvFRSimSettings &s) { s.busyMs = 0; });
-    Fptr10Sim::registerIn(m_components, clock, folder);
+    m_components.registerComponent(IFptr10::progId(),
+                                   [this, &clock, folder]() -> std::unique_ptr<Component> {
+                                       auto sim = std::make_unique<Fptr10Sim>(clock, folder);
+                                       m_atol = sim.get();
+                                       return sim;
+                                   });
     Fprn45Sim::registerIn(m_components, clock, folder);
     DrvFRSim::registerIn(m_components, clock, folder);
     m_shell = std::make_unique<TShellKKM>(

@@ -14,6 +14,7 @@
 
 class Clock;
 class Delay;
+class Fptr10Sim;
 class Prompt;
 
 // The registers of every kind of the settings' list "Вид ККМ" (0 the test
@@ -37,6 +38,9 @@ public:
     QString journalPath(int kind) const;
 
     const QString &folder() const { return m_folder; }
+    // The Atol v10 simulator the last driver of kind 3 or 4 made (its
+    // failure switches); null before.
+    Fptr10Sim *atol() const { return m_atol; }
 
 private:
     class FixedWorkplace : public Workplace
@@ -50,4 +54,5 @@ private:
     ComponentFactory m_components;
     FixedWorkplace m_workplace;
     std::unique_ptr<TShellKKM> m_shell;
+    Fptr10Sim *m_atol = nullptr;
 };
