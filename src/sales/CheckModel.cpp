@@ -666,7 +666,7 @@ void CheckModel::readLines()
 {
     m_lines.clear();
     if (hasOpenCheck()) {
-        fb::Transaction tr = m_att.startTransaction();
+        fb::Transaction tr = m_att.startReadTransaction();
         fb::Statement st(m_att, tr, QString::fromLatin1(kLinesSql));
         st.bind("CHECK_ID", m_checkId);
         while (st.next()) {

@@ -108,6 +108,15 @@ bool Payment::btnPayClick(const PaymentSettings &s, const PaymentInput &in)
     m_payType = in.payType;
     if (!CheckCashAmount(s, in))
         return false;
+    if (s.useKKM && checkSum(m_check) <= Money()) {
+        // a register prints a receipt of 0 and answers 0, which reads as "not
+        // printed": the check would stay open beside a fiscal document
+        m_prompt.message(Prompt::applicationTitle(),
+                         QStringLiteral("Сумма чека равна 0, такой чек не пробивается на кассе. "
+                                        "Проверьте цены и количество в чеке."),
+                         Prompt::Icon::Warning, Prompt::Ok, Prompt::Ok);
+        return false;
+    }
     const int checkId = m_check.checkId();
     m_host.log(QStringLiteral("Пробитие чека %1").arg(checkId));
     if (!m_check.CheckLineBalances()) {
@@ -196,7 +205,7 @@ bool Payment::PayByCardTerminal(qint64 amountKopecks)
 
 int Payment::defaultSection(int storageId)
 {
-    fb::Transaction tr = m_att.startTransaction();
+    fb::Transaction tr = m_att.startReadTransaction();
     fb::Statement st(m_att, tr,
                      QStringLiteral("select tp.default_section_id from tbl_torg_points tp "
                                     "where tp.id=:ID"));
@@ -208,7 +217,7 @@ int Payment::defaultSection(int storageId)
 
 QString Payment::storageSid(int storageId)
 {
-    fb::Transaction tr = m_att.startTransaction();
+    fb::Transaction tr = m_att.startReadTransaction();
     fb::Statement st(m_att, tr,
                      QStringLiteral("SELECT CODE_IN_HS FROM tbl_torg_points WHERE ID=:ID"));
     st.bind("ID", storageId);
@@ -342,7 +351,7 @@ bool Payment::printCurrentCheck(TKPObject &kkm, const PaymentSettings &s, const 
     }
     m_host.log(QStringLiteral("\tпечатаем чек"));
     writeMark(mark);
-    stopIf(Step::MarkWritten);
+    stepDone(Step::MarkWritten);
 
     qint64 printed = 0;
     bool noAnswer = false;
@@ -353,7 +362,7 @@ bool Payment::printCurrentCheck(TKPObject &kkm, const PaymentSettings &s, const 
         noAnswer = true;
         why = errorText(e);
     }
-    stopIf(Step::Printed);
+    stepDone(Step::Printed);
 
     if (noAnswer) {
         const bool yes =
@@ -398,7 +407,7 @@ bool Payment::printCurrentCheck(TKPObject &kkm, const PaymentSettings &s, const 
     mark.sum = paid;
     const bool recorded = recordPrinted(kkm, mark, totals.lines, discountPercent,
                                         Money::from(totals.undiscounted) - paid);
-    stopIf(Step::Recorded);
+    stepDone(Step::Recorded);
     try {
         kkm.EndWork();
     } catch (const std::exception &e) {
@@ -537,7 +546,7 @@ void Payment::releaseMark(int checkId)
 
 std::optional<Payment::Mark> Payment::markOf(int checkId)
 {
-    fb::Transaction tr = m_att.startTransaction();
+    fb::Transaction tr = m_att.startReadTransaction();
     fb::Statement st(m_att, tr,
                      QStringLiteral("SELECT CHECK_ID, NUM_KKM, DOC_BEFORE, SUM_KKM, PAY_TYPE, "
                                     "RECORDED FROM TBL_CHECK_PRINTING WHERE CHECK_ID=:ID"));
@@ -613,7 +622,7 @@ void Payment::reconcilePrinting()
     {
         // checks of this connection and of connections that are gone; another
         // terminal's payment in progress is left alone
-        fb::Transaction tr = m_att.startTransaction();
+        fb::Transaction tr = m_att.startReadTransaction();
         fb::Statement st(
             m_att, tr,
             QStringLiteral("SELECT P.CHECK_ID, P.NUM_KKM, P.DOC_BEFORE, P.SUM_KKM, P.PAY_TYPE, "
@@ -664,8 +673,16 @@ Payment::Mark Payment::markFromRow(const fb::Row &r)
     return m;
 }
 
-void Payment::stopIf(Step step)
+void Payment::stopAfter(Step step)
 {
-    if (m_stopAfter == step)
-        throw Stopped{step};
+    m_onStep = [step](Step done) {
+        if (done == step)
+            throw Stopped{done};
+    };
+}
+
+void Payment::stepDone(Step step)
+{
+    if (m_onStep)
+        m_onStep(step);
 }

@@ -90,7 +90,9 @@ public:
     void reconcilePrinting();
 
     // Tests: stop the payment after a step, as a crash there would.
-    void stopAfter(Step step) { m_stopAfter = step; }
+    void stopAfter(Step step);
+    // Tests: called after each step; a crash test ends its process there.
+    void onStep(std::function<void(Step)> hook) { m_onStep = std::move(hook); }
 
 private:
     struct Mark
@@ -116,7 +118,7 @@ private:
     void releaseMark(int checkId);
     std::optional<Mark> markOf(int checkId);
     Reconciled reconcile(TKPObject &kkm, const Mark &mark);
-    void stopIf(Step step);
+    void stepDone(Step step);
 
     fb::Attachment &m_att;
     CheckModel &m_check;
@@ -128,5 +130,5 @@ private:
     int m_payType = 1;
     // The record to come lacks the register's fiscal fields: its mark stays.
     bool m_keepMarkRecorded = false;
-    Step m_stopAfter = Step::None;
+    std::function<void(Step)> m_onStep;
 };

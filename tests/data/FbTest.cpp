@@ -221,6 +221,26 @@ TEST_F(FbTest, TransactionRollsBackUnlessCommitted)
     EXPECT_EQ(sel.row().toString(0), QStringLiteral("2,3"));
 }
 
+// A read transaction sees what others commit while it runs and refuses to write.
+TEST_F(FbTest, ReadTransactionReadsCommittedAndRefusesWrites)
+{
+    fb::Attachment reader = fb::Attachment::attach(params());
+    fb::Attachment writer = fb::Attachment::attach(params());
+    fb::Transaction tr = reader.startReadTransaction();
+    writer.executeImmediate(QStringLiteral("INSERT INTO T (ID) VALUES (7)"));
+    fb::Statement sel(reader, tr, QStringLiteral("SELECT COUNT(*) FROM T WHERE ID = 7"));
+    ASSERT_TRUE(sel.next());
+    EXPECT_EQ(sel.row().toInt(0), 1);
+    sel.close();
+    fb::Statement insert(reader, tr, QStringLiteral("INSERT INTO T (ID) VALUES (8)"));
+    EXPECT_THROW(insert.execute(), fb::Error);
+    tr.commit();
+    fb::Transaction check = writer.startTransaction();
+    fb::Statement count(writer, check, QStringLiteral("SELECT COUNT(*) FROM T"));
+    ASSERT_TRUE(count.next());
+    EXPECT_EQ(count.row().toInt(0), 1);
+}
+
 TEST_F(FbTest, EventPostedInOneAttachmentArrivesInAnother)
 {
     fb::Attachment listenerAtt = fb::Attachment::attach(params());

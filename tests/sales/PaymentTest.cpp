@@ -89,6 +89,7 @@ class FakeTerminal : public BankTerminal
 public:
     int result = 0;
     QString text;
+    bool raise = false; // the terminal's program fails instead of answering
     QList<qint64> amounts;
 
     void SaveSettings() override {}
@@ -96,6 +97,8 @@ public:
     int TerminalPay(qint64 amount) override
     {
         amounts << amount;
+        if (raise)
+            throw std::runtime_error(text.toStdString());
         setReceiptText(text);
         return result;
     }
@@ -561,6 +564,51 @@ TEST_F(PaymentTest, CardPayment)
     m_prompt.clear();
     EXPECT_FALSE(pay());
     EXPECT_TRUE(m_prompt.texts().isEmpty());
+}
+
+// A terminal that does not answer: its own time limit, or its program
+// failing. The cashier reads why, nothing is printed, the check stays to be
+// paid again, and once the terminal answers it is paid and printed once.
+TEST_F(PaymentTest, CardTerminalWithoutAnswer)
+{
+    m_input.cardButton = true;
+    m_input.payType = 2;
+    m_settings.termAmount = true;
+    struct Case
+    {
+        const char *name;
+        bool raise;
+        int result;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"time limit", false, -1,
+         "Терминал не ответил за 1 с. Проверьте по терминалу, прошла ли операция."},
+        {"program fails", true, 0, "Нет связи с терминалом"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_prompt.clear();
+        m_kkm->receipts.clear();
+        checkOf(Money(40));
+        const int checkId = m_model->checkId();
+        m_terminal.raise = c.raise;
+        m_terminal.result = c.result;
+        m_terminal.text = QString::fromUtf8(c.text);
+        EXPECT_FALSE(pay());
+        EXPECT_EQ(m_prompt.texts(), QStringList{QString::fromUtf8(c.text)});
+        EXPECT_TRUE(m_kkm->receipts.isEmpty());
+        EXPECT_EQ(m_model->checkId(), checkId);
+        EXPECT_EQ(stateOf(checkId), 1);
+        EXPECT_EQ(marks(), 0);
+
+        m_terminal.raise = false;
+        m_terminal.result = 0;
+        m_terminal.text = QStringLiteral("ОДОБРЕНО");
+        ASSERT_TRUE(pay());
+        EXPECT_EQ(m_kkm->receipts.size(), 1);
+        EXPECT_EQ(stateOf(checkId), 3);
+    }
 }
 
 TEST_F(PaymentTest, AuthorizationCode)

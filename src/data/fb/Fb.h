@@ -110,6 +110,10 @@ public:
     enum class Isolation { ReadCommitted, Snapshot };
     Transaction startTransaction(Isolation isolation = Isolation::ReadCommitted,
                                  bool wait = true);
+    // Read committed and read only, for a unit of work that only reads: the
+    // engine starts it committed, so its end writes no page (with forced
+    // writes every page written is a wait for the disk).
+    Transaction startReadTransaction();
 
     // Runs one statement in a transaction of its own and commits it.
     void executeImmediate(const QString &sql);
@@ -118,6 +122,8 @@ public:
 
 private:
     friend class Statement;
+    Transaction start(Isolation isolation, bool wait, bool readOnly);
+
     Firebird::IAttachment *m_att = nullptr;
     QString m_charset;
     ConnectParams m_params;

@@ -112,12 +112,22 @@ void Attachment::detach()
 
 Transaction Attachment::startTransaction(Isolation isolation, bool wait)
 {
+    return start(isolation, wait, false);
+}
+
+Transaction Attachment::startReadTransaction()
+{
+    return start(Isolation::ReadCommitted, true, true);
+}
+
+Transaction Attachment::start(Isolation isolation, bool wait, bool readOnly)
+{
     if (!m_att)
         throw Error(QStringLiteral("Нет подключения к базе данных"));
     Status st;
     IXpbBuilder *tpb = detail::util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
     st.check();
-    tpb->insertTag(&st, isc_tpb_write);
+    tpb->insertTag(&st, readOnly ? isc_tpb_read : isc_tpb_write);
     if (isolation == Isolation::ReadCommitted) {
         tpb->insertTag(&st, isc_tpb_read_committed);
         tpb->insertTag(&st, isc_tpb_rec_version);
