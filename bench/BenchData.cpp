@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <memory>
 
 namespace BenchData {
 
@@ -29,7 +30,10 @@ fb::Attachment attachCopy(const QTemporaryDir &dir, const QString &source)
 int run(int argc, char **argv, const char *program,
         const std::function<bool(int size, const QString &file)> &setUp)
 {
-    QCoreApplication app(argc, argv);
+    // A program that shows windows makes its QApplication first.
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance())
+        app = std::make_unique<QCoreApplication>(argc, argv);
     const QString folder = qEnvironmentVariable("CASH_BENCH_DATA");
     const QStringList sizes = qEnvironmentVariable("CASH_BENCH_SIZES", QStringLiteral("10000"))
                                   .split(QLatin1Char(' '), Qt::SkipEmptyParts);
