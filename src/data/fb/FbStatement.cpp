@@ -349,12 +349,23 @@ void Statement::buildInput()
                 const unsigned len = unsigned(std::min<qsizetype>(32768, bytes.size() - pos));
                 blob->putSegment(&st, len, bytes.constData() + pos);
                 if (st.failed()) {
-                    blob->cancel(&st);
-                    st.check();
+                    // The write's error is the one to report; cancel() with the
+                    // same status would clear it, and the loop would go on
+                    // writing into the cancelled (freed) blob.
+                    Error e = st.toError();
+                    Status cancel;
+                    blob->cancel(&cancel);
+                    if (cancel.failed())
+                        blob->release();
+                    throw e;
                 }
             }
             blob->close(&st);
-            st.check();
+            if (st.failed()) {
+                Error e = st.toError();
+                blob->release();
+                throw e;
+            }
             std::memcpy(p, &id, sizeof id);
         } else {
             const QByteArray &bytes = texts[i];
