@@ -59,8 +59,7 @@ std::pair<qint64, qint64> buildBalanceUploads(fb::Attachment &att)
     for (const auto &file : ObmenUploads::balanceFiles(att, tr)) {
         lines += file.lines;
         const QByteArray body = BuildMultipartBody(MakeBoundary(), QStringLiteral("UploadData"),
-                                                   QStringLiteral("UploadData"), {},
-                                                   file.payload);
+                                                   QStringLiteral("UploadData"), {}, file.payload);
         bytes += body.size();
     }
     tr.commit();
@@ -192,7 +191,8 @@ void TypingWhileUploading(benchmark::State &state, QString file)
     if (prompt.messages > 0)
         state.SkipWithError("the stock view showed a message");
     state.counters["keystrokes"] = double(keys.size());
-    state.counters["worst_key_ms"] = keys.empty() ? 0 : *std::max_element(keys.begin(), keys.end());
+    state.counters["worst_key_ms"] =
+        keys.empty() ? 0 : *std::max_element(keys.begin(), keys.end());
     state.counters["median_key_ms"] = median(keys);
     state.counters["searches"] = double(searches.size());
     state.counters["worst_search_ms"] =

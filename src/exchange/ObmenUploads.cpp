@@ -30,7 +30,8 @@ const char kCodeTovar[] =
 // Column 0 is the document; the others are the line's columns of the file.
 QString balanceLinesSql()
 {
-    return QStringLiteral("select pdl.prihod_doc_id, coalesce(pdl.trade_name_id, 0) as trade_name_id, "
+    return QStringLiteral("select pdl.prihod_doc_id, "
+                          "coalesce(pdl.trade_name_id, 0) as trade_name_id, "
                           "coalesce(pdl.fabr_name_id, 0) as fabr_name_id, ")
            + money("pdl.price_distr") + QStringLiteral(" as price_distrib, ")
            + money("pdl.price_rozn") + QStringLiteral(" as price_rozn, ")

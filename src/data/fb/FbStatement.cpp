@@ -479,7 +479,8 @@ QString Statement::decodeText(const QByteArray &bytes, unsigned charsetId) const
 const CodePage::SingleByteDecoder *Statement::textDecoder() const
 {
     if (!m_textDecoderLooked) {
-        m_textDecoder = CodePage::SingleByteDecoder::forEncoding(detail::iconvName(m_att.charset()));
+        m_textDecoder =
+            CodePage::SingleByteDecoder::forEncoding(detail::iconvName(m_att.charset()));
         m_textDecoderLooked = true;
     }
     return m_textDecoder;
