@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <memory>
 
 namespace BenchData {
 
@@ -161,7 +162,10 @@ int addGoodsHistory(fb::Attachment &att, int tradeNameId, int movements)
 int run(int argc, char **argv, const char *program,
         const std::function<bool(int size, const QString &file)> &setUp)
 {
-    QCoreApplication app(argc, argv);
+    // A program that shows windows makes its QApplication first.
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance())
+        app = std::make_unique<QCoreApplication>(argc, argv);
     const QString folder = qEnvironmentVariable("CASH_BENCH_DATA");
     const QStringList sizes = qEnvironmentVariable("CASH_BENCH_SIZES", QStringLiteral("10000"))
                                   .split(QLatin1Char(' '), Qt::SkipEmptyParts);

@@ -2,7 +2,9 @@
 // database and wrapped into the multipart body that is posted, for the demo
 // pharmacy of N batches; and the stock search typed at the till while such
 // an upload is being built on another thread (its own attachment, as the
-// exchange thread has), to show the interface thread stays responsive.
+// exchange thread has), to show the interface thread stays responsive: once
+// through the stock list alone, once typed key by key into the stock view's
+// search box (offscreen).
 //
 // The data: CASH_BENCH_DATA / CASH_BENCH_SIZES as for the other benchmarks
 // (scripts/bench.sh). The databases are only read.
@@ -11,9 +13,16 @@
 #include "data/fb/Fb.h"
 #include "exchange/HttpFunctions.h"
 #include "exchange/ObmenUploads.h"
+#include "common/Clock.h"
+#include "common/Prompt.h"
 #include "stock/StockList.h"
+#include "stock/TfrmAssortiment.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -21,7 +30,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -45,11 +56,10 @@ std::pair<qint64, qint64> buildBalanceUploads(fb::Attachment &att)
     fb::Transaction tr = att.startTransaction();
     qint64 bytes = 0;
     qint64 lines = 0;
-    for (const auto &point : ObmenUploads::balancePoints(att, tr)) {
-        QByteArray payload;
-        lines += ObmenUploads::writeBalances(att, tr, point.serverPointId, payload);
+    for (const auto &file : ObmenUploads::balanceFiles(att, tr)) {
+        lines += file.lines;
         const QByteArray body = BuildMultipartBody(MakeBoundary(), QStringLiteral("UploadData"),
-                                                   QStringLiteral("UploadData"), {}, payload);
+                                                   QStringLiteral("UploadData"), {}, file.payload);
         bytes += body.size();
     }
     tr.commit();
@@ -97,10 +107,107 @@ void SearchWhileUploading(benchmark::State &state, QString file)
     state.counters["worst_keystroke_ms"] = worstMs;
 }
 
+// The stock view shows no message while typing; one counted here is a fault
+// of the run.
+class CountingPrompt : public Prompt
+{
+public:
+    int message(const QString &, const QString &, Icon, int, int defaultButton) override
+    {
+        ++messages;
+        return defaultButton;
+    }
+    std::optional<QString> inputText(const QString &, const QString &, const QString &,
+                                     bool) override
+    {
+        return std::nullopt;
+    }
+    QString chooseFile(const QString &, const QString &, const QString &, bool) override
+    {
+        return {};
+    }
+    int messages = 0;
+};
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// A word typed key by key into the stock view's search box while the balance
+// upload is built, again and again until it is done. A keystroke: the key
+// event delivered and the events it leaves handled; a search: what the view's
+// timer runs half a second after the last key.
+void TypingWhileUploading(benchmark::State &state, QString file)
+{
+    QTemporaryDir dir;
+    fb::Attachment att = BenchData::attachCopy(dir, file); // the view writes its snapshot
+    CountingPrompt prompt;
+    SystemClock clock;
+    AssortimentLinks links;
+    links.stockPageActive = [] { return true; };
+    links.canSell = [] { return false; };
+    TfrmAssortiment view(att, prompt, clock, [] { return AssortimentSettings{1}; }, links);
+    view.show();
+    view.FormShow();
+    view.edtFind->setFocus();
+    const QString word = QStringLiteral("аспирин");
+    std::vector<double> keys;
+    std::vector<double> searches;
+    double load = 0;
+    for (auto _ : state) {
+        std::atomic<bool> building{true};
+        std::thread upload([&file, &building] {
+            fb::Attachment own = attachFile(file);
+            buildBalanceUploads(own);
+            building = false;
+        });
+        while (building) {
+            view.edtFind->clear();
+            for (const QChar c : word) {
+                QElapsedTimer key;
+                key.start();
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(view.edtFind, &press);
+                QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(view.edtFind, &release);
+                QCoreApplication::processEvents();
+                keys.push_back(double(key.nsecsElapsed()) / 1e6);
+            }
+            QElapsedTimer search;
+            search.start();
+            view.FindAssortiment();
+            QCoreApplication::processEvents();
+            searches.push_back(double(search.nsecsElapsed()) / 1e6);
+        }
+        upload.join();
+        double now[1] = {0};
+        if (getloadavg(now, 1) == 1)
+            load = std::max(load, now[0]);
+    }
+    if (prompt.messages > 0)
+        state.SkipWithError("the stock view showed a message");
+    state.counters["keystrokes"] = double(keys.size());
+    state.counters["worst_key_ms"] =
+        keys.empty() ? 0 : *std::max_element(keys.begin(), keys.end());
+    state.counters["median_key_ms"] = median(keys);
+    state.counters["searches"] = double(searches.size());
+    state.counters["worst_search_ms"] =
+        searches.empty() ? 0 : *std::max_element(searches.begin(), searches.end());
+    state.counters["median_search_ms"] = median(searches);
+    state.counters["load_1min"] = load;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     return BenchData::run(argc, argv, "bench_exchange", [](int size, const QString &file) {
         const std::string upload = QStringLiteral("BalanceUpload/%1").arg(size).toStdString();
         const std::string search =
@@ -111,6 +218,11 @@ int main(int argc, char **argv)
             ->Repetitions(3)
             ->ReportAggregatesOnly(true);
         benchmark::RegisterBenchmark(search.c_str(), SearchWhileUploading, file)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+        const std::string typing =
+            QStringLiteral("TypingWhileUploading/%1").arg(size).toStdString();
+        benchmark::RegisterBenchmark(typing.c_str(), TypingWhileUploading, file)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
         return true;

@@ -1,7 +1,12 @@
 #include "CodePage.h"
 
+#include <QMutex>
+
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -89,6 +94,79 @@ QString fromCp866(const QByteArray &bytes)
     QString out;
     decode(bytes, "CP866", &out);
     return out;
+}
+
+std::unique_ptr<SingleByteDecoder> SingleByteDecoder::make(const char *encoding)
+{
+    iconv_t cd = iconv_open("UTF-8", encoding);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return nullptr;
+    auto decoder = std::make_unique<SingleByteDecoder>();
+    bool singleByte = true;
+    for (int b = 0; b < 256 && singleByte; ++b) {
+        char in = char(b);
+        char utf8[8];
+        char *src = &in;
+        char *dst = utf8;
+        size_t srcLeft = 1;
+        size_t dstLeft = sizeof utf8;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        const size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        Entry &e = decoder->m_table[size_t(b)];
+        if (rc == size_t(-1) && errno == EILSEQ) {
+            std::memcpy(e.bytes, "\xEF\xBF\xBD", 3); // as decode() puts it
+            e.size = 3;
+            continue;
+        }
+        const size_t size = sizeof utf8 - dstLeft;
+        // A byte that starts a longer sequence: not a single-byte code page.
+        singleByte = rc != size_t(-1) && size >= 1 && size <= 3;
+        if (singleByte) {
+            std::memcpy(e.bytes, utf8, size);
+            e.size = static_cast<unsigned char>(size);
+        }
+    }
+    iconv_close(cd);
+    if (!singleByte)
+        return nullptr;
+    decoder->m_asciiAsIs = true;
+    for (int b = 0; b < 0x80; ++b) {
+        const Entry &e = decoder->m_table[size_t(b)];
+        decoder->m_asciiAsIs = decoder->m_asciiAsIs && e.size == 1 && e.bytes[0] == char(b);
+    }
+    return decoder;
+}
+
+const SingleByteDecoder *SingleByteDecoder::forEncoding(const char *encoding)
+{
+    static QMutex mutex;
+    static std::map<std::string, std::unique_ptr<SingleByteDecoder>> made;
+    const QMutexLocker lock(&mutex);
+    auto it = made.find(encoding);
+    if (it == made.end())
+        it = made.emplace(encoding, make(encoding)).first;
+    return it->second.get();
+}
+
+void SingleByteDecoder::appendUtf8(const char *bytes, qsizetype size, QByteArray &out) const
+{
+    qsizetype i = 0;
+    while (i < size) {
+        if (m_asciiAsIs) {
+            // Runs of ASCII go in whole.
+            qsizetype j = i;
+            while (j < size && static_cast<unsigned char>(bytes[j]) < 0x80)
+                ++j;
+            if (j > i) {
+                out.append(bytes + i, j - i);
+                i = j;
+                continue;
+            }
+        }
+        const Entry &e = m_table[static_cast<unsigned char>(bytes[i])];
+        out.append(e.bytes, e.size);
+        ++i;
+    }
 }
 
 } // namespace CodePage

@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <array>
+#include <memory>
+
 // The single-byte code pages the terminal meets: Windows-1251 (database,
 // "regparams.xml", supplier files, URL encoding) and DOS 866 (bank terminal
 // files). Characters a code page lacks become '?'.
@@ -17,5 +20,28 @@ QString fromCp866(const QByteArray &bytes);
 // Returns false when iconv does not know the name.
 bool encode(const QString &text, const char *encoding, QByteArray *out);
 bool decode(const QByteArray &bytes, const char *encoding, QString *out);
+
+// Text of a single-byte code page appended as UTF-8 through a table made once
+// per code page, for large amounts of short texts (the exchange uploads):
+// the same bytes as decode() and toUtf8(), without iconv or QString per text.
+class SingleByteDecoder
+{
+public:
+    // Shared, made on first use; nullptr when iconv does not know `encoding`
+    // or it is not a single-byte code page (UTF-8).
+    static const SingleByteDecoder *forEncoding(const char *encoding);
+
+    void appendUtf8(const char *bytes, qsizetype size, QByteArray &out) const;
+
+private:
+    struct Entry
+    {
+        char bytes[3]; // every single-byte code page maps into the BMP
+        unsigned char size = 0;
+    };
+    std::array<Entry, 256> m_table{};
+    bool m_asciiAsIs = false;
+    static std::unique_ptr<SingleByteDecoder> make(const char *encoding);
+};
 
 } // namespace CodePage

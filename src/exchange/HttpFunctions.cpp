@@ -31,9 +31,10 @@ QNetworkProxy proxyOf(const HttpOptions &options)
 }
 
 // One request with its own client.
+// maxBytes: the largest answer body taken, 0 for no mark.
 HttpAnswer exchange(const HttpOptions &options, const QString &url, const QByteArray *postBody,
                     const QByteArray &contentType, const HttpHeaders &headers,
-                    int totalTimeoutMs)
+                    int totalTimeoutMs, qint64 maxBytes = 0)
 {
     HttpAnswer answer;
     const QUrl qurl(url);
@@ -78,6 +79,18 @@ HttpAnswer exchange(const HttpOptions &options, const QString &url, const QByteA
             connecting.start();
     });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &connecting, &QTimer::stop);
+    // The body is taken as it comes, so that one that is too large is never
+    // held whole.
+    QByteArray received;
+    bool tooLarge = false;
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
+        received += reply->readAll();
+        if (maxBytes > 0 && received.size() > maxBytes && !tooLarge) {
+            tooLarge = true;
+            received.clear();
+            reply->abort();
+        }
+    });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     total.start(totalTimeoutMs);
     connecting.start();
@@ -87,11 +100,17 @@ HttpAnswer exchange(const HttpOptions &options, const QString &url, const QByteA
     connecting.stop();
 
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->isOpen())
-        answer.body = reply->readAll();
-    answer.ok = reply->error() == QNetworkReply::NoError && answer.status >= 200
+    if (reply->isOpen() && !tooLarge)
+        received += reply->readAll();
+    if (maxBytes > 0 && received.size() > maxBytes)
+        tooLarge = true;
+    if (!tooLarge)
+        answer.body = std::move(received);
+    answer.ok = !tooLarge && reply->error() == QNetworkReply::NoError && answer.status >= 200
                 && answer.status < 300;
-    if (timedOut)
+    if (tooLarge)
+        answer.error = QStringLiteral("Ответ сервера больше %1 байт").arg(maxBytes);
+    else if (timedOut)
         answer.error = QStringLiteral("Нет ответа за %1 мс").arg(totalTimeoutMs);
     else if (!answer.ok && answer.status == 0)
         answer.error = reply->errorString();
@@ -102,9 +121,10 @@ HttpAnswer exchange(const HttpOptions &options, const QString &url, const QByteA
 // nullopt when the exchange failed.
 std::optional<QByteArray> perform(const HttpOptions &options, const QString &url,
                                   const QByteArray *postBody, const QByteArray &contentType,
-                                  int totalTimeoutMs)
+                                  int totalTimeoutMs, qint64 maxBytes = 0)
 {
-    HttpAnswer answer = exchange(options, url, postBody, contentType, {}, totalTimeoutMs);
+    HttpAnswer answer = exchange(options, url, postBody, contentType, {}, totalTimeoutMs,
+                                 maxBytes);
     if (!answer.ok)
         return std::nullopt;
     return std::move(answer.body);
@@ -123,7 +143,8 @@ bool HttpGetLines(const HttpOptions &options, const QString &url, QStringList &l
 
 bool HttpGetStream(const HttpOptions &options, const QString &url, QByteArray &body)
 {
-    const auto answer = perform(options, url, nullptr, {}, options.downloadTimeoutMs);
+    const auto answer = perform(options, url, nullptr, {}, options.downloadTimeoutMs,
+                                options.maxDownloadBytes);
     if (!answer)
         return false;
     body = *answer;

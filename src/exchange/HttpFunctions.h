@@ -22,7 +22,8 @@
 bool HttpGetLines(const HttpOptions &options, const QString &url, QStringList &lines);
 
 // GET of a download (the update archive, with the longer time-out); on success
-// replaces `body` with the answer, otherwise leaves it as it was.
+// replaces `body` with the answer, otherwise leaves it as it was. A body larger
+// than options.maxDownloadBytes is a failure.
 bool HttpGetStream(const HttpOptions &options, const QString &url, QByteArray &body);
 
 // What a service answered, whatever its status.

@@ -28,4 +28,8 @@ struct HttpOptions
     int connectTimeoutMs = 30000;
     int requestTimeoutMs = 120000;
     int downloadTimeoutMs = 900000;
+
+    // The largest download taken (the update archive): a bigger one is cut
+    // off as soon as it passes the mark, and the download fails.
+    qint64 maxDownloadBytes = 256LL * 1024 * 1024;
 };

@@ -4,6 +4,9 @@
 
 #include <QRegularExpression>
 
+#include <charconv>
+#include <unordered_map>
+
 namespace {
 
 // The scaled integers of the exchange, computed by the database.
@@ -21,9 +24,14 @@ QString quantity(const char *expr)
 const char kCodeTovar[] =
     "case when char_length(coalesce(pdl.code_tovar, '')) = 0 then '-' else pdl.code_tovar end";
 
-QString balanceSql()
+// The batches on balance of every storage, scanned alone: the documents they
+// belong to are few and are read first (balanceDocumentsSql), so the engine
+// spends no index lookups per line on the document, its storage and supplier.
+// Column 0 is the document; the others are the line's columns of the file.
+QString balanceLinesSql()
 {
-    return QStringLiteral("select coalesce(pdl.trade_name_id, 0) as trade_name_id, "
+    return QStringLiteral("select pdl.prihod_doc_id, "
+                          "coalesce(pdl.trade_name_id, 0) as trade_name_id, "
                           "coalesce(pdl.fabr_name_id, 0) as fabr_name_id, ")
            + money("pdl.price_distr") + QStringLiteral(" as price_distrib, ")
            + money("pdl.price_rozn") + QStringLiteral(" as price_rozn, ")
@@ -32,21 +40,23 @@ QString balanceSql()
                "coalesce(pdl.series_tovar, '-') as series, pdl.id as unq, "
                "coalesce(pdl.ean13, '') as ean13, "
                "coalesce(pdl.gdate, cast('1899-12-31' as date)) as gdate, "
-               "pd.data_doc as data_prihod, coalesce(d.server_id, 0) as distrib_id, "
-               "coalesce(pdl.nds_inner, pdl.nds) as nds_inner, coalesce(pdl.nds, 20) as nds, "
-               "pd.num_doc, ")
+               "coalesce(pdl.nds_inner, pdl.nds) as nds_inner, coalesce(pdl.nds, 20) as nds, ")
            + QLatin1String(kCodeTovar)
            + QStringLiteral(
-               " as code_tovar, coalesce(pdl.fasovka_pack, 1) as fasovka_pack, pdl.gtin, "
-               "pd.invoice_type_id "
+               " as code_tovar, coalesce(pdl.fasovka_pack, 1) as fasovka_pack, pdl.gtin "
                "from tbl_prihod_doc_lines pdl "
-               "join tbl_prihod_doc pd on pd.id = pdl.prihod_doc_id "
-               "join tbl_torg_points tp on tp.id = pd.storage_id "
-               "left join tbl_distribs d on d.id = pd.distrib_id "
                "where (pdl.qnt_balance + pdl.qnt_reserved) > 0 "
-               "and tp.server_point_id = :POINT_ID "
                "order by pdl.id");
 }
+
+// Every document with its storage's server point and the columns the balance
+// file takes from the document and its supplier.
+const char kBalanceDocumentsSql[] =
+    "select pd.id, tp.server_point_id, pd.data_doc as data_prihod, "
+    "coalesce(d.server_id, 0) as distrib_id, pd.num_doc, pd.invoice_type_id "
+    "from tbl_prihod_doc pd "
+    "join tbl_torg_points tp on tp.id = pd.storage_id "
+    "left join tbl_distribs d on d.id = pd.distrib_id";
 
 QString documentsSql()
 {
@@ -141,30 +151,54 @@ QString checksSql()
                "order by tc.id, tcl.id");
 }
 
-void appendTwoDigits(QByteArray &out, int n)
+void appendNumber(QByteArray &out, int64_t n)
 {
-    out += char('0' + n / 10);
-    out += char('0' + n % 10);
+    char buf[24];
+    const auto end = std::to_chars(buf, buf + sizeof buf, n).ptr;
+    out.append(buf, end - buf);
+}
+
+void putTwoDigits(char *p, int n)
+{
+    p[0] = char('0' + n / 10);
+    p[1] = char('0' + n % 10);
 }
 
 void appendDate(QByteArray &out, const QDate &date, bool isoOrder)
 {
     if (!date.isValid())
         return;
-    const QByteArray year = QByteArray::number(date.year()).rightJustified(4, '0');
-    if (isoOrder) {
-        out += year;
-        out += '-';
-        appendTwoDigits(out, date.month());
-        out += '-';
-        appendTwoDigits(out, date.day());
-    } else {
-        appendTwoDigits(out, date.day());
-        out += '.';
-        appendTwoDigits(out, date.month());
-        out += '.';
-        out += year;
+    int y = 0;
+    int m = 0;
+    int d = 0;
+    date.getDate(&y, &m, &d);
+    if (y < 1 || y > 9999) {
+        const QByteArray year = QByteArray::number(y).rightJustified(4, '0');
+        if (isoOrder)
+            out += year + '-' + QByteArray::number(m).rightJustified(2, '0') + '-'
+                   + QByteArray::number(d).rightJustified(2, '0');
+        else
+            out += QByteArray::number(d).rightJustified(2, '0') + '.'
+                   + QByteArray::number(m).rightJustified(2, '0') + '.' + year;
+        return;
     }
+    // Written in place: a million dates should not make a million small arrays.
+    char text[10];
+    char *year = text + (isoOrder ? 0 : 6);
+    putTwoDigits(year, y / 100);
+    putTwoDigits(year + 2, y % 100);
+    if (isoOrder) {
+        text[4] = '-';
+        putTwoDigits(text + 5, m);
+        text[7] = '-';
+        putTwoDigits(text + 8, d);
+    } else {
+        putTwoDigits(text, d);
+        text[2] = '.';
+        putTwoDigits(text + 3, m);
+        text[5] = '.';
+    }
+    out.append(text, sizeof text);
 }
 
 enum class DateStyle { DayFirst, IsoOrder };
@@ -174,7 +208,7 @@ void appendValue(QByteArray &out, const fb::Value &v, DateStyle style, bool hour
 {
     const bool iso = style == DateStyle::IsoOrder;
     if (auto *i = std::get_if<int64_t>(&v)) {
-        out += QByteArray::number(qlonglong(*i));
+        appendNumber(out, *i);
     } else if (auto *s = std::get_if<QString>(&v)) {
         out += s->toUtf8();
     } else if (auto *d = std::get_if<QDate>(&v)) {
@@ -199,6 +233,23 @@ void appendValue(QByteArray &out, const fb::Value &v, DateStyle style, bool hour
     }
 }
 
+void appendColumn(QByteArray &out, const fb::Row &row, int i, DateStyle style,
+                  bool hoursMinutes = false)
+{
+    if (!row.appendText(i, out))
+        appendValue(out, row.value(i), style, hoursMinutes);
+}
+
+// Columns first..last of `row`, TABs between them.
+void appendColumns(QByteArray &out, const fb::Row &row, int first, int last, DateStyle style)
+{
+    for (int i = first; i <= last; ++i) {
+        if (i > first)
+            out += '\t';
+        appendColumn(out, row, i, style);
+    }
+}
+
 // Every row of `st` as one line; `trailingTab`: each column followed by a TAB,
 // else TABs only between columns.
 qint64 appendRows(fb::Statement &st, QByteArray &out, DateStyle style, bool trailingTab)
@@ -215,7 +266,7 @@ qint64 appendRows(fb::Statement &st, QByteArray &out, DateStyle style, bool trai
         for (int i = 0; i < columns; ++i) {
             if (i > 0 && !trailingTab)
                 out += '\t';
-            appendValue(out, row.value(i), style, i == timeCheck);
+            appendColumn(out, row, i, style, i == timeCheck);
             if (trailingTab)
                 out += '\t';
         }
@@ -240,12 +291,82 @@ QList<ObmenUploads::BalancePoint> ObmenUploads::balancePoints(fb::Attachment &at
     return points;
 }
 
-qint64 ObmenUploads::writeBalances(fb::Attachment &att, fb::Transaction &tr, int serverPointId,
-                                   QByteArray &out)
+QList<ObmenUploads::BalanceFile> ObmenUploads::balanceFiles(fb::Attachment &att,
+                                                             fb::Transaction &tr)
 {
-    fb::Statement st(att, tr, balanceSql());
-    st.bind("POINT_ID", serverPointId);
-    return appendRows(st, out, DateStyle::DayFirst, false);
+    QList<BalanceFile> files;
+    for (const BalancePoint &point : balancePoints(att, tr))
+        files.append({point, {}, 0});
+    if (files.isEmpty())
+        return files;
+
+    // One file per server point, whatever number of storages share it.
+    struct File
+    {
+        QByteArray bytes;
+        qint64 lines = 0;
+    };
+    std::unordered_map<int, File> byPoint;
+    for (const BalanceFile &f : std::as_const(files))
+        byPoint[f.point.serverPointId];
+
+    // The document's columns, written once: the date and the supplier (10,
+    // 11), the number (14) and the invoice type (18).
+    struct Document
+    {
+        File *file = nullptr;
+        QByteArray dateAndSupplier;
+        QByteArray number;
+        QByteArray invoiceType;
+    };
+    std::unordered_map<int, Document> documents;
+    {
+        fb::Statement st(att, tr, QString::fromLatin1(kBalanceDocumentsSql));
+        while (st.next()) {
+            const fb::Row row = st.row();
+            if (row.isNull(1))
+                continue;
+            const auto file = byPoint.find(row.toInt(1));
+            if (file == byPoint.end())
+                continue;
+            Document doc;
+            doc.file = &file->second;
+            appendColumns(doc.dateAndSupplier, row, 2, 3, DateStyle::DayFirst);
+            appendColumn(doc.number, row, 4, DateStyle::DayFirst);
+            appendColumn(doc.invoiceType, row, 5, DateStyle::DayFirst);
+            documents.emplace(row.toInt(0), std::move(doc));
+        }
+    }
+
+    fb::Statement st(att, tr, balanceLinesSql());
+    while (st.next()) {
+        const fb::Row row = st.row();
+        const auto doc = documents.find(row.toInt(0));
+        if (doc == documents.end())
+            continue;
+        const Document &d = doc->second;
+        QByteArray &out = d.file->bytes;
+        appendColumns(out, row, 1, 9, DateStyle::DayFirst);
+        out += '\t';
+        out += d.dateAndSupplier;
+        out += '\t';
+        appendColumns(out, row, 10, 11, DateStyle::DayFirst);
+        out += '\t';
+        out += d.number;
+        out += '\t';
+        appendColumns(out, row, 12, 14, DateStyle::DayFirst);
+        out += '\t';
+        out += d.invoiceType;
+        out += "\r\n";
+        ++d.file->lines;
+    }
+
+    for (BalanceFile &f : files) {
+        const File &made = byPoint[f.point.serverPointId];
+        f.payload = made.bytes;
+        f.lines = made.lines;
+    }
+    return files;
 }
 
 qint64 ObmenUploads::writeDocuments(fb::Attachment &att, fb::Transaction &tr, const QDate &day,

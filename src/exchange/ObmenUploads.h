@@ -27,11 +27,18 @@ public:
     // Local storages that have a server point.
     static QList<BalancePoint> balancePoints(fb::Attachment &att, fb::Transaction &tr);
 
-    // The balance file of one server point: 18 columns joined by TAB, CR LF
-    // after each line, dates as dd.MM.yyyy. Appends to `out`; returns the
-    // number of lines.
-    static qint64 writeBalances(fb::Attachment &att, fb::Transaction &tr, int serverPointId,
-                                QByteArray &out);
+    struct BalanceFile
+    {
+        BalancePoint point;
+        QByteArray payload;
+        qint64 lines = 0;
+    };
+
+    // The balance file of every local storage with a server point, in the
+    // order of balancePoints(), from one pass over the batches: 18 columns
+    // joined by TAB, CR LF after each line, lines in the order of the batch
+    // ids, dates as dd.MM.yyyy.
+    static QList<BalanceFile> balanceFiles(fb::Attachment &att, fb::Transaction &tr);
 
     // The day's posted incoming documents and closed checks: the
     // "#PRIHOD_DOC_LINES" and "#CHECK_LINES" sections, every column followed

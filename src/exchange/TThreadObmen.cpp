@@ -3,6 +3,8 @@
 #include "ObmenUploads.h"
 #include "ServerRequests.h"
 
+#include <utility>
+
 TThreadObmen::TThreadObmen(ObmenParams params, QObject *parent)
     : QThread(parent), m_params(std::move(params))
 {}
@@ -89,21 +91,22 @@ bool TThreadObmen::uploadDocuments(fb::Attachment &att, fb::Transaction &tr, con
 bool TThreadObmen::uploadBalances(fb::Attachment &att, fb::Transaction &tr, const QString &guid)
 {
     bool ok = true;
-    for (const ObmenUploads::BalancePoint &point : ObmenUploads::balancePoints(att, tr)) {
-        QByteArray payload;
-        const qint64 lines = ObmenUploads::writeBalances(att, tr, point.serverPointId, payload);
-        if (lines == 0)
+    QList<ObmenUploads::BalanceFile> files = ObmenUploads::balanceFiles(att, tr);
+    for (ObmenUploads::BalanceFile &file : files) {
+        const int point = file.point.serverPointId;
+        const QByteArray payload = std::exchange(file.payload, {}); // freed once sent
+        if (file.lines == 0)
             continue;
-        if (!::UploadBalances(m_params.http, m_params.clientCode, guid, m_params.compId,
-                              point.serverPointId, payload)) {
+        if (!::UploadBalances(m_params.http, m_params.clientCode, guid, m_params.compId, point,
+                              payload)) {
             log(QStringLiteral("Обмен: остатки точки %1 не отправлены, сервер не ответил")
-                    .arg(point.serverPointId));
+                    .arg(point));
             ok = false;
             continue;
         }
         log(QStringLiteral("Обмен: остатки точки %1 отправлены (%2 строк)")
-                .arg(point.serverPointId)
-                .arg(lines));
+                .arg(point)
+                .arg(file.lines));
     }
     return ok;
 }

@@ -23,3 +23,30 @@ TEST(CodePage, MissingCharactersBecomeQuestionMarks)
     QString out;
     EXPECT_FALSE(CodePage::decode("abc", "NO-SUCH-CODEPAGE", &out));
 }
+
+// The table decoder gives the bytes of decode() and toUtf8() for every byte of
+// each single-byte code page the connection may use (undefined bytes too), in
+// runs of ASCII and mixed; it refuses UTF-8 and unknown names.
+TEST(CodePage, SingleByteDecoderMatchesIconv)
+{
+    QByteArray every;
+    for (int b = 0; b < 256; ++b)
+        every += char(b);
+    const QByteArray texts[] = {every, "", "plain ASCII only", "\xC0\xEF\xF2\xE5\xEA\xE0 12"};
+    for (const char *encoding : {"CP1251", "CP866", "CP1252", "KOI8-R"}) {
+        SCOPED_TRACE(encoding);
+        const CodePage::SingleByteDecoder *decoder =
+            CodePage::SingleByteDecoder::forEncoding(encoding);
+        ASSERT_NE(decoder, nullptr);
+        EXPECT_EQ(CodePage::SingleByteDecoder::forEncoding(encoding), decoder) << "made once";
+        for (const QByteArray &text : texts) {
+            QString viaIconv;
+            ASSERT_TRUE(CodePage::decode(text, encoding, &viaIconv));
+            QByteArray out = "kept|";
+            decoder->appendUtf8(text.constData(), text.size(), out);
+            EXPECT_EQ(out, "kept|" + viaIconv.toUtf8());
+        }
+    }
+    EXPECT_EQ(CodePage::SingleByteDecoder::forEncoding("UTF-8"), nullptr);
+    EXPECT_EQ(CodePage::SingleByteDecoder::forEncoding("NO-SUCH-CODEPAGE"), nullptr);
+}

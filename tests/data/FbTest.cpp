@@ -105,6 +105,40 @@ TEST_F(FbTest, CyrillicTextThroughBothCharsets)
     EXPECT_EQ(sel.row().toString(0), text);
 }
 
+// Text appended straight as UTF-8 is what toString() gives, through either
+// connection character set: padded CHAR, VARCHAR, OCTETS, null; other types
+// are left to value().
+TEST_F(FbTest, TextAppendedAsUtf8MatchesToString)
+{
+    {
+        fb::Attachment att = fb::Attachment::attach(params());
+        fb::Transaction tr = att.startTransaction();
+        fb::Statement ins(att, tr, QStringLiteral("INSERT INTO T (ID, S) VALUES (1, :S)"));
+        ins.bind("S", QStringLiteral("Аспирин «Байер» №20 ёЁ")).execute();
+        tr.commit();
+    }
+    for (const QString &charset : {QStringLiteral("WIN1251"), QStringLiteral("UTF8")}) {
+        SCOPED_TRACE(charset.toStdString());
+        fb::Attachment att = fb::Attachment::attach(params(charset));
+        fb::Transaction tr = att.startTransaction();
+        fb::Statement sel(att, tr,
+                          QStringLiteral("SELECT S, CAST('Щи' AS CHAR(5)) AS C, "
+                                         "CAST(NULL AS VARCHAR(5)) AS N, "
+                                         "CAST('AZ' AS VARCHAR(5) CHARACTER SET OCTETS) AS O, "
+                                         "ID FROM T"));
+        ASSERT_TRUE(sel.next());
+        const fb::Row row = sel.row();
+        for (int i = 0; i < 4; ++i) {
+            QByteArray out = "x";
+            EXPECT_TRUE(row.appendText(i, out)) << i;
+            EXPECT_EQ(out, "x" + row.toString(i).toUtf8()) << i;
+        }
+        QByteArray out = "x";
+        EXPECT_FALSE(row.appendText(4, out));
+        EXPECT_EQ(out, "x");
+    }
+}
+
 TEST_F(FbTest, MegabyteTextBlob)
 {
     QString big;

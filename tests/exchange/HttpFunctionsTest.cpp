@@ -173,6 +173,40 @@ TEST(HttpGet, LinesAndStream)
     EXPECT_GT(body.size(), 30000);
 }
 
+// A download past the mark fails and leaves the body as it was; one of exactly
+// the mark's size comes whole.
+TEST(HttpGet, StreamLargerThanTheMarkFails)
+{
+    struct Case
+    {
+        const char *what;
+        qint64 size;
+        qint64 mark;
+        bool ok;
+    };
+    const qint64 mb = 1024 * 1024;
+    const Case cases[] = {
+        {"exactly the mark", mb, mb, true},
+        {"one byte over", mb + 1, mb, false},
+        {"30 MB against 1 MB", 30 * mb, mb, false},
+        {"30 MB within the default mark", 30 * mb, HttpOptions().maxDownloadBytes, true},
+    };
+    TestExchangeServer server;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray answer(c.size, 'z');
+        answer[0] = 'P';
+        server.setAnswer(Endpoint::Update, answer);
+        HttpOptions o = fastOptions();
+        o.maxDownloadBytes = c.mark;
+        QByteArray body = "kept";
+        EXPECT_EQ(HttpGetStream(o, url(server, ServerPaths::UpdateExe) + "?operation=getUpdate",
+                                body),
+                  c.ok);
+        EXPECT_EQ(body, c.ok ? answer : QByteArray("kept"));
+    }
+}
+
 // Every way a request can fail leaves the list and the stream as they were,
 // gives an empty POST answer and returns within its time-out.
 TEST(HttpFailures, LeaveResultsAloneAndEndInTime)

@@ -28,6 +28,10 @@
 #include <variant>
 #include <vector>
 
+namespace CodePage {
+class SingleByteDecoder;
+} // namespace CodePage
+
 namespace Firebird {
 class IAttachment;
 class ITransaction;
@@ -223,6 +227,10 @@ public:
     QByteArray toBytes(int index) const;
     QByteArray toBytes(const QString &column) const { return toBytes(checkedIndex(column)); }
     Value value(int index) const;
+    // A CHAR or VARCHAR column appended to `utf8` as UTF-8 straight from the
+    // connection's bytes (no QString in between; a null appends nothing).
+    // False, appending nothing, for a column of another type.
+    bool appendText(int index, QByteArray &utf8) const;
 
 private:
     int checkedIndex(const QString &column) const;
@@ -282,6 +290,7 @@ private:
     void fetchColumns();
     QString decodeText(const QByteArray &bytes, unsigned charsetId) const;
     QByteArray readBlob(const unsigned char *blobId) const;
+    const CodePage::SingleByteDecoder *textDecoder() const;
 
     Attachment &m_att;
     Transaction &m_tr;
@@ -294,6 +303,8 @@ private:
     std::vector<Value> m_values;        // by position
     std::vector<unsigned char> m_inBuf;
     Firebird::IMessageMetadata *m_inMeta = nullptr;
+    mutable const CodePage::SingleByteDecoder *m_textDecoder = nullptr;
+    mutable bool m_textDecoderLooked = false;
     bool m_isSelect = false;
     bool m_executed = false;
     bool m_hasRow = false;

@@ -1,5 +1,7 @@
 #include "FbInternal.h"
 
+#include "common/CodePage.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -347,12 +349,23 @@ void Statement::buildInput()
                 const unsigned len = unsigned(std::min<qsizetype>(32768, bytes.size() - pos));
                 blob->putSegment(&st, len, bytes.constData() + pos);
                 if (st.failed()) {
-                    blob->cancel(&st);
-                    st.check();
+                    // The write's error is the one to report; cancel() with the
+                    // same status would clear it, and the loop would go on
+                    // writing into the cancelled (freed) blob.
+                    Error e = st.toError();
+                    Status cancel;
+                    blob->cancel(&cancel);
+                    if (cancel.failed())
+                        blob->release();
+                    throw e;
                 }
             }
             blob->close(&st);
-            st.check();
+            if (st.failed()) {
+                Error e = st.toError();
+                blob->release();
+                throw e;
+            }
             std::memcpy(p, &id, sizeof id);
         } else {
             const QByteArray &bytes = texts[i];
@@ -463,6 +476,16 @@ QString Statement::decodeText(const QByteArray &bytes, unsigned charsetId) const
     return detail::decodeText(bytes, m_att.charset());
 }
 
+const CodePage::SingleByteDecoder *Statement::textDecoder() const
+{
+    if (!m_textDecoderLooked) {
+        m_textDecoder =
+            CodePage::SingleByteDecoder::forEncoding(detail::iconvName(m_att.charset()));
+        m_textDecoderLooked = true;
+    }
+    return m_textDecoder;
+}
+
 // ---- Row ----
 
 int Row::columnCount() const
@@ -569,6 +592,29 @@ Value Row::value(int index) const
     default:
         throw Error(QStringLiteral("Неподдерживаемый тип поля %1").arg(c.name));
     }
+}
+
+bool Row::appendText(int index, QByteArray &utf8) const
+{
+    const auto &c = m_st->m_columns.at(size_t(index));
+    if (c.type != SQL_TEXT && c.type != SQL_VARYING)
+        return false;
+    if (isNull(index))
+        return true;
+    const char *p = reinterpret_cast<const char *>(m_st->m_outBuf.data() + c.offset);
+    qsizetype size = c.length;
+    if (c.type == SQL_VARYING) {
+        unsigned short len;
+        std::memcpy(&len, p, sizeof len);
+        p += sizeof len;
+        size = len;
+    }
+    const CodePage::SingleByteDecoder *decoder = m_st->textDecoder();
+    if (decoder && c.charSet != kCharsetOctets)
+        decoder->appendUtf8(p, size, utf8);
+    else
+        utf8 += m_st->decodeText(QByteArray(p, size), c.charSet).toUtf8();
+    return true;
 }
 
 ScaledInt Row::toScaled(int index) const
