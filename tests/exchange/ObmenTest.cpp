@@ -334,7 +334,9 @@ TEST_F(Obmen, ConnectionLostMidUploadEndsTheRunAndTheNextRunSendsAgain)
 {
     setGuid();
     // While the first storage's file is on its way, the run's attachment is
-    // cut; the second storage's query then meets the lost connection.
+    // cut; the end of the run's transaction then meets the lost connection.
+    // The cut waits for the upload to reach the server: cutting an attachment
+    // while its thread is inside the embedded engine can bring the engine down.
     m_server.setFailure(Failure::Slow, 1500);
     ObmenParams p = m_params;
     p.uploadDocuments = false;
@@ -347,8 +349,11 @@ TEST_F(Obmen, ConnectionLostMidUploadEndsTheRunAndTheNextRunSendsAgain)
     fb::Attachment admin = m_db.attach();
     QElapsedTimer waited;
     waited.start();
+    while (m_server.requestCount() == 0 && waited.elapsed() < 10000)
+        QThread::msleep(10);
+    ASSERT_GT(m_server.requestCount(), 0u);
     int cut = 0;
-    while (cut == 0 && waited.elapsed() < 5000) {
+    while (cut == 0 && waited.elapsed() < 15000) {
         fb::Transaction tr = admin.startTransaction();
         fb::Statement st(admin, tr,
                          QStringLiteral("delete from mon$attachments where "

@@ -22,7 +22,7 @@ public:
     std::optional<Money> askAmount() override { return std::nullopt; }
     std::optional<QString> askAuthCode(int) override { return std::nullopt; }
     void showThanksOnDisplay() override {}
-    void sendECheck(int) override {}
+    void sendECheck(int, const QString &) override {}
     void stockChanged() override {}
     QStringList logLines;
 };

@@ -34,7 +34,7 @@ public:
     void log(const QString &message) override { logLines << message; }
     std::optional<QString> askAuthCode(int) override { return std::nullopt; }
     void showThanksOnDisplay() override { ++thanks; }
-    void sendECheck(int) override {}
+    void sendECheck(int, const QString &) override {}
     void stockChanged() override {}
 
     QStringList logLines;
