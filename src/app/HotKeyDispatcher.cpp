@@ -103,6 +103,12 @@ void HotKeyDispatcher::runAction(const QString &action)
             activateCheck();
             call(m_check.paymentsReport);
         }
+    } else if (action == QStringLiteral("Кассовые отчеты")) {
+        // The key is shown beside the button, so it presses the button too.
+        if (checkVisible) {
+            activateCheck();
+            call(m_check.cashReports);
+        }
     } else if (action == QStringLiteral("Удалить все строки чека")) {
         if (checkVisible) {
             activateCheck();

@@ -40,6 +40,7 @@ public:
         std::function<void()> focusCash;
         std::function<void()> focusSearch;
         std::function<void()> paymentsReport;
+        std::function<void()> cashReports;
         std::function<void()> deleteAllLines;
         std::function<void()> repack;
     };

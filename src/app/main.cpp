@@ -262,6 +262,7 @@ int main(int argc, char **argv)
     checkKeys.nextPayType = [frmCheck] { frmCheck->NextPayType(); };
     checkKeys.focusCash = [frmCheck] { frmCheck->focusCash(); };
     checkKeys.paymentsReport = [frmCheck] { frmCheck->btnPaysReport->click(); };
+    checkKeys.cashReports = [frmCheck] { frmCheck->btnKKMOtch->click(); };
     frmMain.dispatcher().setCheckWindow(std::move(checkKeys));
     LoginSequence::Hooks loginHooks;
     loginHooks.fillStock = [&ctx](std::optional<int> storage) {

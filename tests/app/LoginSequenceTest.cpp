@@ -431,6 +431,7 @@ protected:
         check.pay = [this] { m_calls << QStringLiteral("pay"); };
         check.openDrawer = [this] { m_calls << QStringLiteral("drawer"); };
         check.focusSearch = [this] { m_calls << QStringLiteral("search"); };
+        check.cashReports = [this] { m_calls << QStringLiteral("reports"); };
         m_dispatcher->setCheckWindow(check);
     }
 
@@ -506,7 +507,8 @@ TEST_F(HotKeyDispatcherTest, ActsOnlyOnceTheListIsOpenAndOnlyOnRows)
 
     const std::map<int, QString> rows{{0x4046, QStringLiteral("Искать")},
                                       {0x8051, QStringLiteral("Завершить работу")},
-                                      {0x4034, QStringLiteral("Режим \"Остатки\"")}};
+                                      {0x4034, QStringLiteral("Режим \"Остатки\"")},
+                                      {0x404B, QStringLiteral("Кассовые отчеты")}};
     m_dispatcher->setLookup([&rows](int code) {
         const auto it = rows.find(code);
         return it == rows.end() ? QString() : it->second;
@@ -525,6 +527,8 @@ TEST_F(HotKeyDispatcherTest, ActsOnlyOnceTheListIsOpenAndOnlyOnRows)
         {HotKeyDispatcher::KeyF11, true, {QStringLiteral("drawer")}},
         {0x4000 + HotKeyDispatcher::KeyF12, false, {}}, // fixed keys take no Ctrl
         {0x8051, true, {QStringLiteral("close")}},
+        // The key shown beside "Кассовые отчеты" presses it.
+        {0x404B, true, {QStringLiteral("page1"), QStringLiteral("reports")}},
     };
     for (const Case &c : cases) {
         m_calls.clear();
