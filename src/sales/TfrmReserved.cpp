@@ -7,6 +7,7 @@
 #include "data/fb/Fb.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMetaMethod>
@@ -70,6 +71,7 @@ TfrmReserved::TfrmReserved(fb::Attachment &att, Prompt &prompt, ParamsStore *par
     splitter->addWidget(gridTovars);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 0);
+    splitter->installEventFilter(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -112,7 +114,8 @@ void TfrmReserved::FormShow()
             if (ok && stored > 0)
                 height = stored;
         }
-        splitter->setSizes({std::max(splitter->height() - height, 1), height});
+        m_pendingHeight = height;
+        applyLinesHeight();
         m_shown = true;
     }
     reopenList();
@@ -120,8 +123,26 @@ void TfrmReserved::FormShow()
         m_links.reserveCount(int(m_checks.size()));
 }
 
+void TfrmReserved::applyLinesHeight()
+{
+    if (m_pendingHeight <= 0 || !splitter->isVisible() || splitter->height() <= m_pendingHeight)
+        return;
+    splitter->setSizes({splitter->height() - m_pendingHeight, m_pendingHeight});
+    m_pendingHeight = 0;
+}
+
+bool TfrmReserved::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == splitter && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        applyLinesHeight();
+    return QWidget::eventFilter(watched, event);
+}
+
 int TfrmReserved::linesPanelHeight() const
 {
+    if (m_pendingHeight > 0)
+        return m_pendingHeight;
+
     const QList<int> sizes = splitter->sizes();
     return sizes.size() == 2 ? sizes.at(1) : DefaultLinesHeight;
 }

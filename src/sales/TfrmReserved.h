@@ -93,6 +93,10 @@ private:
     QString heightItem() const;
     void saveState();
     void log(const QString &line);
+    // The stored lines-panel height, applied once the splitter has its real
+    // height (the first show may run before the page is laid out).
+    void applyLinesHeight();
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     fb::Attachment &m_att;
     Prompt &m_prompt;
@@ -105,4 +109,5 @@ private:
     RowsTableModel *m_docsModel;
     RowsTableModel *m_linesModel;
     bool m_shown = false;
+    int m_pendingHeight = 0;
 };
