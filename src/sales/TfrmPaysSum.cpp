@@ -20,6 +20,7 @@
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -265,6 +266,11 @@ void TfrmPaysSum::fillGrid()
         }
         m_model->appendRow(items);
     }
+    // Filled before the window is shown, the grid measured only its
+    // captions: measure the rows once it is on screen.
+    QTimer::singleShot(0, grid, [this] {
+        grid->horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
+    });
 }
 
 void TfrmPaysSum::numKkmChosen(int index)
