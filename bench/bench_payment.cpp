@@ -11,6 +11,7 @@
 
 #include "BenchData.h"
 #include "sales/SimRegisters.h"
+#include "sales/TillHost.h"
 
 #include "common/Clock.h"
 #include "data/fb/Fb.h"
@@ -28,17 +29,6 @@
 #include <memory>
 
 namespace {
-
-class TillHost : public CheckHost, public PaymentHost
-{
-public:
-    void log(const QString &) override {}
-    std::optional<Money> askAmount() override { return std::nullopt; }
-    std::optional<QString> askAuthCode(int) override { return std::nullopt; }
-    void showThanksOnDisplay() override {}
-    void sendECheck(int, const QString &) override {}
-    void stockChanged() override {}
-};
 
 constexpr int kLines = 10;
 

@@ -8,6 +8,7 @@
 // 2: bad arguments or no database; SIGKILL at the step.
 
 #include "SimRegisters.h"
+#include "TillHost.h"
 
 #include "common/Clock.h"
 #include "data/fb/Fb.h"
@@ -24,17 +25,6 @@
 #include <optional>
 
 namespace {
-
-class ChildHost : public CheckHost, public PaymentHost
-{
-public:
-    void log(const QString &) override {}
-    std::optional<Money> askAmount() override { return std::nullopt; }
-    std::optional<QString> askAuthCode(int) override { return std::nullopt; }
-    void showThanksOnDisplay() override {}
-    void sendECheck(int, const QString &) override {}
-    void stockChanged() override {}
-};
 
 std::optional<Payment::Step> stepOf(const QString &name)
 {
@@ -74,7 +64,7 @@ int main(int argc, char **argv)
         if (!kkm)
             return 2;
 
-        ChildHost host;
+        TillHost host;
         CheckModel check(att, host);
         check.settings().userId = 1;
         check.settings().storageId = 1;

@@ -1,5 +1,6 @@
 #include "../stock/StockTestDb.h"
 #include "SimRegisters.h"
+#include "TillHost.h"
 
 #include "common/Clock.h"
 #include "fiscal/Delay.h"
@@ -14,18 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class RestartHost : public CheckHost, public PaymentHost
-{
-public:
-    void log(const QString &message) override { logLines << message; }
-    std::optional<Money> askAmount() override { return std::nullopt; }
-    std::optional<QString> askAuthCode(int) override { return std::nullopt; }
-    void showThanksOnDisplay() override {}
-    void sendECheck(int, const QString &) override {}
-    void stockChanged() override {}
-    QStringList logLines;
-};
 
 struct Sold
 {
@@ -99,7 +88,7 @@ TEST(PaymentCrash, TillKilledAtEachStepThenRestarted)
         fb::Attachment att = db.attach();
         std::unique_ptr<TKPObject> kkm = registers.connect(3);
         ASSERT_NE(kkm, nullptr);
-        RestartHost host;
+        TillHost host;
         CheckModel model(att, host);
         model.settings().userId = 1;
         model.settings().storageId = 1;

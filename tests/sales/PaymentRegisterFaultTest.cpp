@@ -1,5 +1,6 @@
 #include "../stock/StockTestDb.h"
 #include "SimRegisters.h"
+#include "TillHost.h"
 
 #include "common/Clock.h"
 #include "fiscal/Delay.h"
@@ -14,18 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class FaultHost : public CheckHost, public PaymentHost
-{
-public:
-    void log(const QString &message) override { logLines << message; }
-    std::optional<Money> askAmount() override { return std::nullopt; }
-    std::optional<QString> askAuthCode(int) override { return std::nullopt; }
-    void showThanksOnDisplay() override {}
-    void sendECheck(int, const QString &) override {}
-    void stockChanged() override {}
-    QStringList logLines;
-};
 
 const QString kPrintError =
     QStringLiteral("Произошла ошибка при печати чека. Просьба повторить попытку или свяжитесь с "
@@ -94,7 +83,7 @@ protected:
     ScriptedPrompt m_prompt;
     SystemClock m_clock;
     SystemDelay m_delay;
-    FaultHost m_host;
+    TillHost m_host;
     std::unique_ptr<SimRegisters> m_regs;
     std::unique_ptr<TKPObject> m_kkm;
     std::unique_ptr<CheckModel> m_check;
