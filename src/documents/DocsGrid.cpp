@@ -2,8 +2,16 @@
 
 #include "common/Decimal.h"
 
+#include <QAction>
+#include <QComboBox>
 #include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
 #include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
 
 namespace DocsGrid {
 
@@ -109,6 +117,55 @@ int keyOf(const QStandardItemModel &model, int row)
     if (row < 0 || row >= model.rowCount())
         return 0;
     return model.item(row, 0)->data(Qt::UserRole).toInt();
+}
+
+QTabWidget *filterTabs(QWidget *parent, QDateEdit *&from, QDateEdit *&to)
+{
+    auto *tabs = new QTabWidget(parent);
+    tabs->setTabsClosable(true);
+    tabs->setMaximumHeight(80);
+    auto *dates = new QWidget(tabs);
+    from = dateBox(dates);
+    to = dateBox(dates);
+    auto *layout = new QHBoxLayout(dates);
+    layout->addWidget(new QLabel(QStringLiteral("с"), dates));
+    layout->addWidget(from);
+    layout->addWidget(new QLabel(QStringLiteral("по"), dates));
+    layout->addWidget(to);
+    layout->addStretch();
+    tabs->addTab(dates, QStringLiteral("Период"));
+    return tabs;
+}
+
+QComboBox *addListTab(QTabWidget *tabs, const QString &caption, int minWidth)
+{
+    auto *page = new QWidget(tabs);
+    auto *list = new QComboBox(page);
+    list->setMinimumWidth(minWidth);
+    auto *layout = new QHBoxLayout(page);
+    layout->addWidget(list);
+    layout->addStretch();
+    tabs->addTab(page, caption);
+    return list;
+}
+
+QToolButton *printButton(QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setText(QStringLiteral("Печать"));
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setMenu(new QMenu(button));
+    return button;
+}
+
+QAction *deleteAction(QTableView *grid)
+{
+    auto *action = new QAction(QStringLiteral("Удалить документ"), grid);
+    action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    action->setShortcutContext(Qt::WidgetShortcut);
+    grid->addAction(action);
+    grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    return action;
 }
 
 QDateEdit *dateBox(QWidget *parent)

@@ -6,8 +6,13 @@
 
 #include <vector>
 
+class QAction;
+class QComboBox;
 class QDateEdit;
 class QStandardItemModel;
+class QTabWidget;
+class QTableView;
+class QToolButton;
 class QWidget;
 
 // Filling the documents window's grids from a query's rows.
@@ -37,5 +42,15 @@ int keyOf(const QStandardItemModel &model, int row);
 QDateEdit *dateBox(QWidget *parent);
 std::optional<QDate> dateOf(const QDateEdit *box);
 void clearDate(QDateEdit *box);
+
+// A list's filter strip: closable tabs, the first one "Период" with the two
+// date boxes.
+QTabWidget *filterTabs(QWidget *parent, QDateEdit *&from, QDateEdit *&to);
+// One more filter tab holding a drop-down list.
+QComboBox *addListTab(QTabWidget *tabs, const QString &caption, int minWidth);
+// "Печать" with the menu the report templates fill.
+QToolButton *printButton(QWidget *parent);
+// The grid's "Удалить документ" (Ctrl+Del) in its context menu.
+QAction *deleteAction(QTableView *grid);
 
 } // namespace DocsGrid

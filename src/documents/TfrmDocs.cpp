@@ -166,26 +166,8 @@ void TfrmDocs::setPanelHeight(QSplitter *split, int height)
 QWidget *TfrmDocs::buildPrihodTab()
 {
     auto *page = new QWidget(this);
-    tabPrihodFilter = new QTabWidget(page);
-    tabPrihodFilter->setTabsClosable(true);
-    tabPrihodFilter->setMaximumHeight(80);
-    auto *dates = new QWidget(tabPrihodFilter);
-    dtPrihodFrom = DocsGrid::dateBox(dates);
-    dtPrihodTo = DocsGrid::dateBox(dates);
-    auto *dl = new QHBoxLayout(dates);
-    dl->addWidget(new QLabel(QStringLiteral("с"), dates));
-    dl->addWidget(dtPrihodFrom);
-    dl->addWidget(new QLabel(QStringLiteral("по"), dates));
-    dl->addWidget(dtPrihodTo);
-    dl->addStretch();
-    tabPrihodFilter->addTab(dates, QStringLiteral("Период"));
-    auto *supplier = new QWidget(tabPrihodFilter);
-    cbSupplier = new QComboBox(supplier);
-    cbSupplier->setMinimumWidth(260);
-    auto *sl = new QHBoxLayout(supplier);
-    sl->addWidget(cbSupplier);
-    sl->addStretch();
-    tabPrihodFilter->addTab(supplier, QStringLiteral("Поставщик"));
+    tabPrihodFilter = DocsGrid::filterTabs(page, dtPrihodFrom, dtPrihodTo);
+    cbSupplier = DocsGrid::addListTab(tabPrihodFilter, QStringLiteral("Поставщик"), 260);
     connect(tabPrihodFilter, &QTabWidget::tabCloseRequested, this,
             [this](int tab) { closeFilter(tabPrihodFilter, tab); });
     for (QDateEdit *box : {dtPrihodFrom, dtPrihodTo})
@@ -195,10 +177,7 @@ QWidget *TfrmDocs::buildPrihodTab()
 
     btnPrihodRefresh = new QPushButton(QStringLiteral("Обновить"), page);
     btnLoad = new QPushButton(QStringLiteral("Загрузить"), page);
-    btnPrihodPrint = new QToolButton(page);
-    btnPrihodPrint->setText(QStringLiteral("Печать"));
-    btnPrihodPrint->setPopupMode(QToolButton::InstantPopup);
-    btnPrihodPrint->setMenu(new QMenu(btnPrihodPrint));
+    btnPrihodPrint = DocsGrid::printButton(page);
     connect(btnPrihodRefresh, &QPushButton::clicked, this, &TfrmDocs::loadInvoices);
     connect(btnLoad, &QPushButton::clicked, this, &TfrmDocs::btnLoadClick);
     auto *buttons = new QHBoxLayout;
@@ -218,11 +197,7 @@ QWidget *TfrmDocs::buildPrihodTab()
     splitPrihod->addWidget(buildLinesPanel(&tabPrihodLines, &gridPrihodLines, splitPrihod));
     connect(m_invoiceLines, &QStandardItemModel::itemChanged, this, &TfrmDocs::lineEdited);
 
-    actDeletePrihod = new QAction(QStringLiteral("Удалить документ"), gridPrihod);
-    actDeletePrihod->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
-    actDeletePrihod->setShortcutContext(Qt::WidgetShortcut);
-    gridPrihod->addAction(actDeletePrihod);
-    gridPrihod->setContextMenuPolicy(Qt::ActionsContextMenu);
+    actDeletePrihod = DocsGrid::deleteAction(gridPrihod);
     connect(actDeletePrihod, &QAction::triggered, this, &TfrmDocs::deleteInvoice);
 
     auto *layout = new QVBoxLayout(page);

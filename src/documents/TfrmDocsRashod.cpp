@@ -84,33 +84,9 @@ QTableView *readOnlyGrid(QWidget *parent, const QString &name, QStandardItemMode
 QWidget *TfrmDocs::buildRashodTab()
 {
     auto *page = new QWidget(this);
-    tabRashodFilter = new QTabWidget(page);
-    tabRashodFilter->setTabsClosable(true);
-    tabRashodFilter->setMaximumHeight(80);
-    auto *dates = new QWidget(tabRashodFilter);
-    dtRashodFrom = DocsGrid::dateBox(dates);
-    dtRashodTo = DocsGrid::dateBox(dates);
-    auto *dl = new QHBoxLayout(dates);
-    dl->addWidget(new QLabel(QStringLiteral("с"), dates));
-    dl->addWidget(dtRashodFrom);
-    dl->addWidget(new QLabel(QStringLiteral("по"), dates));
-    dl->addWidget(dtRashodTo);
-    dl->addStretch();
-    tabRashodFilter->addTab(dates, QStringLiteral("Период"));
-    auto *users = new QWidget(tabRashodFilter);
-    cbUser = new QComboBox(users);
-    cbUser->setMinimumWidth(220);
-    auto *ul = new QHBoxLayout(users);
-    ul->addWidget(cbUser);
-    ul->addStretch();
-    tabRashodFilter->addTab(users, QStringLiteral("Пользователь"));
-    auto *pays = new QWidget(tabRashodFilter);
-    cbPayKind = new QComboBox(pays);
-    cbPayKind->setMinimumWidth(220);
-    auto *pl = new QHBoxLayout(pays);
-    pl->addWidget(cbPayKind);
-    pl->addStretch();
-    tabRashodFilter->addTab(pays, QStringLiteral("Вид оплаты"));
+    tabRashodFilter = DocsGrid::filterTabs(page, dtRashodFrom, dtRashodTo);
+    cbUser = DocsGrid::addListTab(tabRashodFilter, QStringLiteral("Пользователь"), 220);
+    cbPayKind = DocsGrid::addListTab(tabRashodFilter, QStringLiteral("Вид оплаты"), 220);
     cbUser->addItem(QStringLiteral("<Все пользователи>"), DocsQueries::AllUsers);
     cbPayKind->addItem(QStringLiteral("<Все виды оплат>"), DocsQueries::AllPayments);
     connect(tabRashodFilter, &QTabWidget::tabCloseRequested, this,
@@ -125,10 +101,7 @@ QWidget *TfrmDocs::buildRashodTab()
     btnRashodRefresh = new QPushButton(QStringLiteral("Обновить"), page);
     btnSalesReceipt = new QPushButton(QStringLiteral("Печать товарного чека"), page);
     btnReturn = new QPushButton(QStringLiteral("Возврат чека"), page);
-    btnRashodPrint = new QToolButton(page);
-    btnRashodPrint->setText(QStringLiteral("Печать"));
-    btnRashodPrint->setPopupMode(QToolButton::InstantPopup);
-    btnRashodPrint->setMenu(new QMenu(btnRashodPrint));
+    btnRashodPrint = DocsGrid::printButton(page);
     connect(btnRashodRefresh, &QPushButton::clicked, this, &TfrmDocs::loadChecks);
     connect(btnSalesReceipt, &QPushButton::clicked, this, &TfrmDocs::printSalesReceipt);
     connect(btnReturn, &QPushButton::clicked, this, &TfrmDocs::btnReturnClick);
@@ -146,11 +119,7 @@ QWidget *TfrmDocs::buildRashodTab()
     gridRashodLines = readOnlyGrid(splitRashod, QStringLiteral("gridRashodLines"), m_checkLines);
     splitRashod->addWidget(buildLinesPanel(&tabRashodLines, &gridRashodLines, splitRashod));
 
-    actDeleteCheck = new QAction(QStringLiteral("Удалить документ"), gridRashod);
-    actDeleteCheck->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
-    actDeleteCheck->setShortcutContext(Qt::WidgetShortcut);
-    gridRashod->addAction(actDeleteCheck);
-    gridRashod->setContextMenuPolicy(Qt::ActionsContextMenu);
+    actDeleteCheck = DocsGrid::deleteAction(gridRashod);
     connect(actDeleteCheck, &QAction::triggered, this, &TfrmDocs::deleteCheck);
 
     auto *layout = new QVBoxLayout(page);
