@@ -12,6 +12,8 @@
 #include "settings/Settings.h"
 #include "stock/TfrmAssortiment.h"
 
+#include <QTableView>
+
 NakladSetup::NakladSetup(Parts parts) : m_main(parts.main)
 {
     AppContext &ctx = parts.ctx;
