@@ -40,8 +40,9 @@ TfrmOsnov::TfrmOsnov(fb::Attachment &att, Prompt &prompt, QWidget *parent)
     connect(btnAdd, &QPushButton::clicked, this, &TfrmOsnov::addRow);
     connect(btnDelete, &QPushButton::clicked, this, &TfrmOsnov::deleteCurrent);
     connect(btnOk, &QPushButton::clicked, this, &TfrmOsnov::okClick);
-    // an open editor is dropped with the window
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    // a click must not take the focus: the editor would write on losing it
+    btnCancel->setFocusPolicy(Qt::NoFocus);
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmOsnov::reject);
     connect(m_model, &QStandardItemModel::itemChanged, this, &TfrmOsnov::itemChanged);
     reload();
 }
@@ -77,7 +78,7 @@ void TfrmOsnov::addRow()
 
 void TfrmOsnov::itemChanged(QStandardItem *item)
 {
-    if (m_filling || item->column() != 1)
+    if (m_filling || m_dropping || item->column() != 1)
         return;
     QStandardItem *code = m_model->item(item->row(), 0);
     const QString name = item->text().trimmed();
@@ -115,6 +116,13 @@ void TfrmOsnov::okClick()
     // moving the cursor off the row commits an open editor
     grid->setCurrentIndex(QModelIndex());
     accept();
+}
+
+void TfrmOsnov::reject()
+{
+    // the editor closing with the window would otherwise write its text
+    m_dropping = true;
+    QDialog::reject();
 }
 
 bool TfrmOsnov::guarded(const std::function<void()> &step)

@@ -33,6 +33,9 @@ public:
     QPushButton *btnCancel;
     QStandardItemModel *model() const { return m_model; }
 
+    // Cancel: an edit still open is dropped, not written.
+    void reject() override;
+
 private:
     void itemChanged(QStandardItem *item);
     bool guarded(const std::function<void()> &step);
@@ -41,4 +44,5 @@ private:
     Prompt &m_prompt;
     QStandardItemModel *m_model;
     bool m_filling = false;
+    bool m_dropping = false;
 };
