@@ -51,17 +51,21 @@ NakladSetup::NakladSetup(Parts parts) : m_main(parts.main)
     };
     links.log = [&ctx](const QString &line) { ctx.log().append(line); };
     m_window = new TfrmRashodNaklad(ctx.data().DB(), ctx.prompt(), std::move(links));
-    TfrmRashodNaklad *w = m_window;
-    main.dock(TfrmMain::pgNaklad, {w, [w] { w->FormShow(); }, [w] { w->FormHide(); },
-                                   [w] { w->gridLines->setFocus(); }});
-    main.setNakladActions([w] { return w->saveDocument(); }, [w] { w->deferDocument(); },
-                          [w] { return w->isOpen(); });
+    attach(main, m_window);
     QObject::connect(&parts.reserved, &TfrmReserved::invoiceRequested, &main,
                      [this](int checkId) { openInvoice(checkId); });
 }
 
-void NakladSetup::openInvoice(int checkId)
+void NakladSetup::attach(TfrmMain &main, TfrmRashodNaklad *w)
 {
-    m_window->setDocument(checkId);
-    m_main.setActivePage(TfrmMain::pgNaklad);
+    main.dock(TfrmMain::pgNaklad, {w, [w] { w->FormShow(); }, [w] { w->FormHide(); },
+                                   [w] { w->gridLines->setFocus(); }});
+    main.setNakladActions([w] { return w->saveDocument(); }, [w] { w->deferDocument(); },
+                          [w] { return w->isOpen(); });
+}
+
+void NakladSetup::open(TfrmMain &main, TfrmRashodNaklad &window, int checkId)
+{
+    window.setDocument(checkId);
+    main.setActivePage(TfrmMain::pgNaklad);
 }

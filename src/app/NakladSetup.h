@@ -28,7 +28,12 @@ public:
 
     TfrmRashodNaklad *window() const { return m_window; }
     // Shows the page "Накладная" with the deferred check as the invoice.
-    void openInvoice(int checkId);
+    void openInvoice(int checkId) { open(m_main, *m_window, checkId); }
+
+    // The invoice window on the page "Накладная": docked, and answering the
+    // question asked when the page is left with an open invoice.
+    static void attach(TfrmMain &main, TfrmRashodNaklad *window);
+    static void open(TfrmMain &main, TfrmRashodNaklad &window, int checkId);
 
 private:
     TfrmMain &m_main;
