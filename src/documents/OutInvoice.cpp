@@ -33,8 +33,7 @@ std::vector<Reason> payKinds(fb::Attachment &att)
     return kinds;
 }
 
-std::vector<Reason> expenseReasons(const std::vector<Reason> &kinds,
-                                   const QStringList &fiscalNames)
+std::vector<Reason> expenseReasons(const std::vector<Reason> &kinds, const QStringList &fiscalNames)
 {
     std::vector<Reason> reasons;
     for (const Reason &r : kinds) {
@@ -88,17 +87,19 @@ bool updateLine(fb::Attachment &att, int lineId, const QString &column, const fb
     const int index = columns.indexOf(column.toUpper());
     if (index < 0)
         return false;
-    run(att, QStringLiteral("UPDATE TBL_CHECK_LINES SET %1 = :VALUE WHERE ID = :ID")
-                 .arg(columns[index]),
+    run(att,
+        QStringLiteral("UPDATE TBL_CHECK_LINES SET %1 = :VALUE WHERE ID = :ID").arg(columns[index]),
         {{QStringLiteral("VALUE"), value}, {QStringLiteral("ID"), int64_t(lineId)}});
     return true;
 }
 
 void close(fb::Attachment &att, int documentId, int reasonId)
 {
-    run(att, QStringLiteral("UPDATE TBL_CHECK SET STATE_CHECK = 3, TYPE_PAY = :TYPE_PAY "
-                            "WHERE ID = :ID"),
-        {{QStringLiteral("TYPE_PAY"), int64_t(reasonId)}, {QStringLiteral("ID"), int64_t(documentId)}});
+    run(att,
+        QStringLiteral("UPDATE TBL_CHECK SET STATE_CHECK = 3, TYPE_PAY = :TYPE_PAY "
+                       "WHERE ID = :ID"),
+        {{QStringLiteral("TYPE_PAY"), int64_t(reasonId)},
+         {QStringLiteral("ID"), int64_t(documentId)}});
 }
 
 void defer(fb::Attachment &att, int documentId)
@@ -110,7 +111,8 @@ void defer(fb::Attachment &att, int documentId)
 void setRecipient(fb::Attachment &att, int documentId, qint64 clientId)
 {
     run(att, QStringLiteral("UPDATE TBL_CHECK SET CLIENT_ID = :CLIENT_ID WHERE ID = :ID"),
-        {{QStringLiteral("CLIENT_ID"), int64_t(clientId)}, {QStringLiteral("ID"), int64_t(documentId)}});
+        {{QStringLiteral("CLIENT_ID"), int64_t(clientId)},
+         {QStringLiteral("ID"), int64_t(documentId)}});
 }
 
 int insertReason(fb::Attachment &att, const QString &name)

@@ -184,7 +184,8 @@ void TfrmRashodNaklad::loadHeader()
         return;
     guarded([this] {
         fb::Transaction tr = m_att.startTransaction();
-        const DocsQueries::Table t = DocsQueries::fetch(m_att, tr, OutInvoice::header(m_documentId));
+        const DocsQueries::Table t =
+            DocsQueries::fetch(m_att, tr, OutInvoice::header(m_documentId));
         tr.commit();
         if (t.rows.empty())
             return;
@@ -242,8 +243,8 @@ void TfrmRashodNaklad::lineChanged(QStandardItem *item)
         value = fb::ScaledInt{m.raw(), 2};
     }
     if (!ok) {
-        m_prompt.warning(QStringLiteral("Неверное значение \"%1\" в колонке \"%2\".")
-                             .arg(text, column.title));
+        m_prompt.warning(
+            QStringLiteral("Неверное значение \"%1\" в колонке \"%2\".").arg(text, column.title));
     } else {
         guarded([&] { OutInvoice::updateLine(m_att, lineId, column.field, value); });
     }
@@ -349,7 +350,8 @@ void TfrmRashodNaklad::openSearchBox(const QString &first)
 {
     QRect cell = gridLines->visualRect(gridLines->currentIndex());
     if (!cell.isValid())
-        cell = QRect(0, 0, gridLines->viewport()->width() / 2, gridLines->fontMetrics().height() + 6);
+        cell =
+            QRect(0, 0, gridLines->viewport()->width() / 2, gridLines->fontMetrics().height() + 6);
     edtSearch->setGeometry(cell.adjusted(0, 0, 120, 0));
     edtSearch->setText(first);
     edtSearch->show();

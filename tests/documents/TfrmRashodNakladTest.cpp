@@ -177,8 +177,8 @@ TEST_F(TfrmRashodNakladTest, SavingWritesOffTheGoods)
     AssortimentLinks stockLinks;
     stockLinks.stockPageActive = [] { return true; };
     SystemClock clock;
-    TfrmAssortiment stock(m_att, m_prompt, clock,
-                          [] { return AssortimentSettings{1}; }, stockLinks);
+    TfrmAssortiment stock(
+        m_att, m_prompt, clock, [] { return AssortimentSettings{1}; }, stockLinks);
     stock.FormShow();
     m_stock = &stock;
     ASSERT_GE(stock.stock().table().find(m_kept), 0);
