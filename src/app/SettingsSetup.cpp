@@ -5,6 +5,7 @@
 #include "common/Prompt.h"
 #include "data/TmdData.h"
 #include "data/WorkLog.h"
+#include "documents/TfrmOsnov.h"
 #include "printing/DefaultForms.h"
 #include "printing/TESCTablo.h"
 #include "settings/PasswordHasher.h"
@@ -51,6 +52,10 @@ TfrmMain::DockedWindow SettingsSetup::create(TfrmMain &main)
     services.terminalSettings = [this](int kind) { showTerminalSettings(kind); };
     services.log = [this](const QString &line) { m_ctx.log().append(line); };
     services.updateNow = [&main] { main.runUpdateTick(); };
+    services.osnovList = [this, &main] {
+        TfrmOsnov osnov(m_ctx.data().DB(), m_ctx.prompt(), &main);
+        osnov.exec();
+    };
 
     m_window = new TfrmConfig(data, settings, *m_hasher, prompt, m_ctx.clock(), services);
     AppContext *ctx = &m_ctx;

@@ -357,10 +357,12 @@ void TfrmMain::setPageVisible(Page page, bool visible)
     m_changing = false;
 }
 
-void TfrmMain::setNakladActions(std::function<void()> save, std::function<void()> reserve)
+void TfrmMain::setNakladActions(std::function<bool()> save, std::function<void()> reserve,
+                                std::function<bool()> unsaved)
 {
     m_nakladSave = std::move(save);
     m_nakladReserve = std::move(reserve);
+    m_nakladUnsaved = std::move(unsaved);
 }
 
 bool TfrmMain::setActivePage(Page page, bool fromUser)
@@ -410,11 +412,11 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
 bool TfrmMain::sPageControl1Changing(Page leaving)
 {
     bool allow = true;
-    if (leaving == pgNaklad) {
+    if (leaving == pgNaklad && (!m_nakladUnsaved || m_nakladUnsaved())) {
         switch (m_nakladQuestion->ask()) {
         case TfrmNakladQuestion::Save:
             if (m_nakladSave)
-                m_nakladSave();
+                allow = m_nakladSave();
             break;
         case TfrmNakladQuestion::Reserve:
             if (m_nakladReserve)

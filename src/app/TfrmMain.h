@@ -63,8 +63,11 @@ public:
     Page activePage() const;
     bool isPageVisible(Page page) const;
     void setPageVisible(Page page, bool visible);
-    // Invoice page: what the question's answers press on the invoice window.
-    void setNakladActions(std::function<void()> save, std::function<void()> reserve);
+    // Invoice page: what the question's answers press on the invoice window;
+    // a save that refuses keeps the page. `unsaved` (when given) tells whether
+    // there is anything to ask about.
+    void setNakladActions(std::function<bool()> save, std::function<void()> reserve,
+                          std::function<bool()> unsaved = {});
 
     // The deferred checks counter on pgReservation.
     void updateReservedCount();
@@ -139,7 +142,8 @@ private:
     std::array<QLabel *, 5> m_statusPanels{};
     QProgressBar *m_progress = nullptr;
     TfrmNakladQuestion *m_nakladQuestion = nullptr;
-    std::function<void()> m_nakladSave;
+    std::function<bool()> m_nakladSave;
+    std::function<bool()> m_nakladUnsaved;
     std::function<void()> m_nakladReserve;
     std::function<void()> m_exchangeStarter;
     std::function<void()> m_updateStarter;

@@ -8,10 +8,10 @@
 TfrmNakladQuestion::TfrmNakladQuestion(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmNakladQuestion"));
-    setWindowTitle(QStringLiteral("Сообщение"));
+    setWindowTitle(QStringLiteral("Вопрос"));
     setModal(true);
     auto *layout = new QVBoxLayout(this);
-    auto *text = new QLabel(QStringLiteral("Накладная не сохранена.\nЧто делать?"), this);
+    auto *text = new QLabel(QStringLiteral("Накладная не сохранена."), this);
     layout->addWidget(text);
     auto *buttons = new QHBoxLayout;
     btnSave = new QPushButton(QStringLiteral("Сохранить / Провести накладную"), this);

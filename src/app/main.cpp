@@ -1,6 +1,7 @@
 #include "AppContext.h"
 #include "DocsSetup.h"
 #include "GoodsSetup.h"
+#include "NakladSetup.h"
 #include "HotKeyDispatcher.h"
 #include "KKMReportsSetup.h"
 #include "LoginSequence.h"
@@ -235,6 +236,9 @@ int main(int argc, char **argv)
     DocsSetup docs({ctx, settingsSetup, frmMain, *frmAssortiment, frmFindTovar, reportEngine,
                     checkLinks.receipt});
     docs.setReturnCheck([&reserved](int checkId) { return reserved.returnCheck(checkId); });
+    // The outgoing invoice on the hidden page "Накладная", from "В накладную".
+    NakladSetup naklad({ctx, settingsSetup, frmMain, *frmAssortiment, reserved.window(),
+                        reportEngine});
     // The serial scanner of the settings; its codes take the typed codes' path.
     SerialScanner scanner(prompt);
     scanner.setLog(stockLinks.log);

@@ -151,9 +151,8 @@ TEST_F(SettingsSetupTest, TheMainWindowsCreationLoadsTheSettingsAndDocksTheirWin
     EXPECT_TRUE(m_prompt.texts().contains(
         QStringLiteral("Установлен режим налогообложения ЕНВД. Проверьте режим налогообложения!")));
     EXPECT_TRUE(m_ctx->log().text().contains(QStringLiteral("Загрузка типов оплат")));
-    // The features that are still to come keep their buttons disabled; the
-    // self-update is there.
-    EXPECT_FALSE(button<QPushButton>("btnOsnov")->isEnabled());
+    // The expense reasons and the self-update are there.
+    EXPECT_TRUE(button<QPushButton>("btnOsnov")->isEnabled());
     EXPECT_TRUE(button<QPushButton>("btnUpdateNow")->isEnabled());
     EXPECT_TRUE(button<QPushButton>("btnTestBoard")->isEnabled());
 }

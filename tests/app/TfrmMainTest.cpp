@@ -1,10 +1,12 @@
 #include "app/AppContext.h"
+#include "app/NakladSetup.h"
 #include "app/ReserveImages.h"
 #include "app/TfrmMain.h"
 #include "app/TfrmNakladQuestion.h"
 #include "common/Clock.h"
 #include "data/TmdData.h"
 #include "data/WorkLog.h"
+#include "documents/TfrmRashodNaklad.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 
@@ -12,6 +14,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -123,7 +127,10 @@ TEST_F(TfrmMainTest, LeavingTheInvoicePageAsksFirst)
     auto w = makeWindow();
     int saved = 0;
     int reserved = 0;
-    w->setNakladActions([&] { ++saved; }, [&] { ++reserved; });
+    w->setNakladActions([&] {
+        ++saved;
+        return true;
+    }, [&] { ++reserved; });
     ASSERT_TRUE(w->setActivePage(TfrmMain::pgNaklad));
     EXPECT_TRUE(w->isPageVisible(TfrmMain::pgNaklad));
 
@@ -146,6 +153,80 @@ TEST_F(TfrmMainTest, LeavingTheInvoicePageAsksFirst)
     EXPECT_TRUE(w->setActivePage(TfrmMain::pgEnter));
     EXPECT_EQ(reserved, 1);
     EXPECT_EQ(saved, 1);
+}
+
+// The invoice page with its window: "Продолжить работу с накладной" and a
+// save that refuses keep the page; a saved invoice leaves without a question.
+TEST_F(TfrmMainTest, InvoicePageKeepsAnOpenInvoice)
+{
+    auto w = makeWindow();
+    TmdData &data = m_ctx->data();
+    ASSERT_TRUE(data.execSQL(QStringLiteral(
+        "INSERT INTO TBL_CHECK (ID, STATE_CHECK, POSITIONS_IN_CHECK) VALUES (5, 2, 1)")));
+    ASSERT_TRUE(data.execSQL(QStringLiteral(
+        "INSERT INTO TBL_CHECK (ID, STATE_CHECK, POSITIONS_IN_CHECK) VALUES (6, 2, 1)")));
+    ASSERT_TRUE(data.execSQL(QStringLiteral("INSERT INTO TBL_TYPES_PAY (ID, NAME_PAY, USE_KKM) "
+                                            "VALUES (50, 'Списание', 0)")));
+    const auto state = [&data](int id) {
+        auto q = data.openQuery(
+            QStringLiteral("SELECT STATE_CHECK, TYPE_PAY FROM TBL_CHECK WHERE ID = :ID"),
+            {{QStringLiteral("ID"), int64_t(id)}});
+        return q->next() ? std::make_pair(q->row().toInt(0), q->row().toInt(1))
+                         : std::make_pair(-1, -1);
+    };
+    TfrmRashodNaklad::Links links;
+    TfrmMain *main = w.get();
+    links.showCheckPage = [main] { main->setActivePage(TfrmMain::pgCheck, false); };
+    auto *invoice = new TfrmRashodNaklad(data.DB(), m_prompt, links);
+    NakladSetup::attach(*w, invoice);
+    w->setPageVisible(TfrmMain::pgCheck, true);
+    ASSERT_TRUE(w->setActivePage(TfrmMain::pgCheck));
+
+    NakladSetup::open(*w, *invoice, 5);
+    EXPECT_EQ(w->activePage(), TfrmMain::pgNaklad);
+    EXPECT_TRUE(w->isPageVisible(TfrmMain::pgNaklad));
+    EXPECT_EQ(invoice->documentId(), 5);
+
+    answerNakladQuestion("btnContinue");
+    EXPECT_FALSE(w->setActivePage(TfrmMain::pgCheck));
+    EXPECT_EQ(w->activePage(), TfrmMain::pgNaklad);
+    EXPECT_TRUE(w->isPageVisible(TfrmMain::pgNaklad));
+
+    // no reason chosen: the save refuses and the page stays
+    m_prompt.clear();
+    answerNakladQuestion("btnSave");
+    EXPECT_FALSE(w->setActivePage(TfrmMain::pgCheck));
+    EXPECT_EQ(w->activePage(), TfrmMain::pgNaklad);
+    EXPECT_EQ(m_prompt.texts(),
+              QStringList{QStringLiteral(
+                  "Выберите тип списания: без основания накладная не сохраняется.")});
+    EXPECT_EQ(state(5), std::make_pair(2, 1));
+
+    // "Сохранить накладную" closes it and goes to the check page unasked
+    for (QAction *a : invoice->btnReason->menu()->actions())
+        if (a->text() == QStringLiteral("Списание"))
+            a->trigger();
+    int asked = 0;
+    QTimer::singleShot(0, [&asked] {
+        if (auto *dlg = qobject_cast<TfrmNakladQuestion *>(QApplication::activeModalWidget())) {
+            ++asked;
+            dlg->btnContinue->click();
+        }
+    });
+    invoice->btnSave->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(w->activePage(), TfrmMain::pgCheck);
+    EXPECT_FALSE(w->isPageVisible(TfrmMain::pgNaklad));
+    EXPECT_EQ(state(5), std::make_pair(3, 50));
+
+    // the question's "Зарезервировать товар" defers the next one and leaves
+    NakladSetup::open(*w, *invoice, 6);
+    ASSERT_EQ(w->activePage(), TfrmMain::pgNaklad);
+    answerNakladQuestion("btnReserve");
+    EXPECT_TRUE(w->setActivePage(TfrmMain::pgCheck));
+    EXPECT_EQ(state(6).first, 2);
+    EXPECT_FALSE(invoice->isOpen());
 }
 
 TEST_F(TfrmMainTest, LogoutHidesPagesAndRunsHideHandlers)
