@@ -119,6 +119,17 @@ int keyOf(const QStandardItemModel &model, int row)
     return model.item(row, 0)->data(Qt::UserRole).toInt();
 }
 
+void selectKey(QTableView *grid, const QStandardItemModel &model, int key)
+{
+    if (model.rowCount() == 0)
+        return;
+    int row = 0;
+    for (int r = 0; r < model.rowCount(); ++r)
+        if (keyOf(model, r) == key)
+            row = r;
+    grid->setCurrentIndex(model.index(row, 0));
+}
+
 QTabWidget *filterTabs(QWidget *parent, QDateEdit *&from, QDateEdit *&to)
 {
     auto *tabs = new QTabWidget(parent);

@@ -37,6 +37,8 @@ QString text(const fb::Value &value, Kind kind);
 void fill(QStandardItemModel &model, const DocsQueries::Table &table,
           const std::vector<Column> &columns);
 int keyOf(const QStandardItemModel &model, int row);
+// Makes the row with this key current in the grid, else the first row.
+void selectKey(QTableView *grid, const QStandardItemModel &model, int key);
 
 // A date box that may hold no date (shown empty).
 QDateEdit *dateBox(QWidget *parent);

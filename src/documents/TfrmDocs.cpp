@@ -434,12 +434,7 @@ void TfrmDocs::loadInvoices()
         tr.commit();
         DocsGrid::fill(*m_invoices, t, invoiceColumns());
     });
-    int row = 0;
-    for (int r = 0; r < m_invoices->rowCount(); ++r)
-        if (DocsGrid::keyOf(*m_invoices, r) == keep)
-            row = r;
-    if (m_invoices->rowCount() > 0)
-        gridPrihod->setCurrentIndex(m_invoices->index(row, 0));
+    DocsGrid::selectKey(gridPrihod, *m_invoices, keep);
     // a move in the list reopens the lines
     connect(gridPrihod->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TfrmDocs::loadInvoiceLines, Qt::UniqueConnection);

@@ -217,12 +217,7 @@ void TfrmDocs::loadChecks()
                 Qt::UserRole + 3);
         }
     });
-    int row = 0;
-    for (int r = 0; r < m_checks->rowCount(); ++r)
-        if (DocsGrid::keyOf(*m_checks, r) == keep)
-            row = r;
-    if (m_checks->rowCount() > 0)
-        gridRashod->setCurrentIndex(m_checks->index(row, 0));
+    DocsGrid::selectKey(gridRashod, *m_checks, keep);
     connect(gridRashod->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TfrmDocs::loadCheckLines, Qt::UniqueConnection);
     loadCheckLines();
