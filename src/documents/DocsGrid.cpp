@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QStandardItemModel>
@@ -128,6 +129,19 @@ void selectKey(QTableView *grid, const QStandardItemModel &model, int key)
         if (keyOf(model, r) == key)
             row = r;
     grid->setCurrentIndex(model.index(row, 0));
+}
+
+QTableView *makeGrid(QWidget *parent, const QString &name, QStandardItemModel *model)
+{
+    auto *grid = new QTableView(parent);
+    grid->setObjectName(name);
+    grid->setModel(model);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->verticalHeader()->setDefaultSectionSize(22);
+    grid->verticalHeader()->hide();
+    grid->horizontalHeader()->setStretchLastSection(true);
+    return grid;
 }
 
 QTabWidget *filterTabs(QWidget *parent, QDateEdit *&from, QDateEdit *&to)

@@ -45,6 +45,9 @@ QDateEdit *dateBox(QWidget *parent);
 std::optional<QDate> dateOf(const QDateEdit *box);
 void clearDate(QDateEdit *box);
 
+// A grid of the window: whole rows, one at a time, the last column stretched.
+QTableView *makeGrid(QWidget *parent, const QString &name, QStandardItemModel *model);
+
 // A list's filter strip: closable tabs, the first one "Период" with the two
 // date boxes.
 QTabWidget *filterTabs(QWidget *parent, QDateEdit *&from, QDateEdit *&to);

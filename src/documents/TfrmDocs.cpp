@@ -78,19 +78,6 @@ public:
     BusyCursor &operator=(const BusyCursor &) = delete;
 };
 
-QTableView *makeGrid(QWidget *parent, const QString &name, QStandardItemModel *model)
-{
-    auto *grid = new QTableView(parent);
-    grid->setObjectName(name);
-    grid->setModel(model);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->verticalHeader()->setDefaultSectionSize(22);
-    grid->verticalHeader()->hide();
-    grid->horizontalHeader()->setStretchLastSection(true);
-    return grid;
-}
-
 } // namespace
 
 TfrmDocs::TfrmDocs(fb::Attachment &att, Prompt &prompt, const Clock &clock, ParamsStore *params,
@@ -187,10 +174,11 @@ QWidget *TfrmDocs::buildPrihodTab()
     buttons->addStretch();
 
     splitPrihod = new QSplitter(Qt::Vertical, page);
-    gridPrihod = makeGrid(splitPrihod, QStringLiteral("gridPrihod"), m_invoices);
+    gridPrihod = DocsGrid::makeGrid(splitPrihod, QStringLiteral("gridPrihod"), m_invoices);
     gridPrihod->setEditTriggers(QAbstractItemView::NoEditTriggers);
     splitPrihod->addWidget(gridPrihod);
-    gridPrihodLines = makeGrid(splitPrihod, QStringLiteral("gridPrihodLines"), m_invoiceLines);
+    gridPrihodLines =
+        DocsGrid::makeGrid(splitPrihod, QStringLiteral("gridPrihodLines"), m_invoiceLines);
     gridPrihodLines->setEditTriggers(QAbstractItemView::DoubleClicked |
                                      QAbstractItemView::EditKeyPressed |
                                      QAbstractItemView::AnyKeyPressed);

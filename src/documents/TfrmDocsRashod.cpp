@@ -65,17 +65,11 @@ std::vector<Column> orderColumns(bool in)
             {QStringLiteral("OSNOVANIE"), QStringLiteral("Основание")}};
 }
 
+// The lists of this tab are read only.
 QTableView *readOnlyGrid(QWidget *parent, const QString &name, QStandardItemModel *model)
 {
-    auto *grid = new QTableView(parent);
-    grid->setObjectName(name);
-    grid->setModel(model);
+    QTableView *grid = DocsGrid::makeGrid(parent, name, model);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->verticalHeader()->setDefaultSectionSize(22);
-    grid->verticalHeader()->hide();
-    grid->horizontalHeader()->setStretchLastSection(true);
     return grid;
 }
 
