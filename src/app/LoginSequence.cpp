@@ -274,6 +274,8 @@ LoginSequence::Result LoginSequence::login(const QString &typed)
         log(QStringLiteral("Проверка пароля"));
         if (!users.FindUserByPassword(typed)) {
             log(QStringLiteral("Пароль введен неверно"));
+            if (m_hooks.passwordRejected)
+                m_hooks.passwordRejected();
             m_ctx.prompt().error(QStringLiteral("Неправильный пароль. Повторите ввод пароля. "
                                                 "Пароль вводится с учетом регистра."));
             caption(QStringLiteral("Введите пароль"));

@@ -28,6 +28,9 @@ public:
         std::function<void()> reconcileRegister;
         // The bonus goods tables of the goods windows.
         std::function<void()> loadBonuses;
+        // A wrong password, told before its message: a program closed while
+        // the message is up has counted it already.
+        std::function<void()> passwordRejected;
     };
 
     enum class Result {

@@ -95,12 +95,18 @@ void TfrmMain::buildLoginPanel()
     big.setPointSize(big.pointSize() + 6);
     lblCaption->setFont(big);
     lblCaption->setAlignment(Qt::AlignCenter);
+    lblWait = new QLabel(pnlLogin);
+    lblWait->setObjectName(QStringLiteral("lblWait"));
+    lblWait->setAlignment(Qt::AlignCenter);
+    lblWait->setStyleSheet(QStringLiteral("color: #b00000;"));
+    lblWait->hide();
     edtPassword = new QLineEdit(pnlLogin);
     edtPassword->setObjectName(QStringLiteral("edtPassword"));
     edtPassword->setEchoMode(QLineEdit::Password);
     edtPassword->setMaxLength(30);
     edtPassword->setMinimumWidth(260);
     form->addWidget(lblCaption);
+    form->addWidget(lblWait);
     form->addWidget(edtPassword);
 
     auto *keypad = new QGridLayout;
@@ -109,6 +115,7 @@ void TfrmMain::buildLoginPanel()
         key->setObjectName(QStringLiteral("btnDigit%1").arg(digit));
         key->setFocusPolicy(Qt::NoFocus);
         key->setMinimumSize(64, 48);
+        m_digitKeys[size_t(digit)] = key;
         const int cell = digit == 0 ? 10 : digit - 1;
         keypad->addWidget(key, cell / 3, digit == 0 ? 1 : cell % 3);
         connect(key, &QPushButton::clicked, this, [this, key] {
@@ -131,8 +138,7 @@ void TfrmMain::buildLoginPanel()
         buttons->addWidget(b);
     }
     form->addLayout(buttons);
-    pnlLogin->adjustSize();
-    pnlLogin->setFixedSize(pnlLogin->sizeHint());
+    fitLoginPanel();
 
     connect(edtPassword, &QLineEdit::textChanged, this, &TfrmMain::edtPasswordChange);
     connect(btnEnter, &QPushButton::clicked, this, &TfrmMain::btnEnterClick);
@@ -148,11 +154,38 @@ void TfrmMain::centreLoginPanel()
                    (pnlEnter->height() - pnlLogin->height()) / 2);
 }
 
+void TfrmMain::fitLoginPanel()
+{
+    pnlLogin->setMinimumSize(0, 0);
+    pnlLogin->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    pnlLogin->adjustSize();
+    pnlLogin->setFixedSize(pnlLogin->sizeHint());
+}
+
 void TfrmMain::edtPasswordChange()
 {
     const bool typed = !edtPassword->text().isEmpty();
-    btnEnter->setEnabled(typed);
+    btnEnter->setEnabled(typed && !m_loginWaiting);
     btnCancel->setEnabled(typed);
+}
+
+void TfrmMain::setLoginWait(const QString &text)
+{
+    const bool waiting = !text.isEmpty();
+    lblWait->setText(text);
+    if (waiting == m_loginWaiting)
+        return;
+    m_loginWaiting = waiting;
+    lblWait->setVisible(waiting);
+    edtPassword->setEnabled(!waiting);
+    for (QPushButton *key : m_digitKeys)
+        key->setEnabled(!waiting);
+    edtPasswordChange();
+    // The panel grows by the text's lines while it is shown.
+    fitLoginPanel();
+    centreLoginPanel();
+    if (!waiting && activePage() == pgEnter)
+        edtPassword->setFocus();
 }
 
 void TfrmMain::btnEnterClick()

@@ -93,6 +93,11 @@ public:
 
     // "Ввести" on the login panel runs this (the login sequence).
     void setLoginHandler(std::function<void()> login) { m_login = std::move(login); }
+    // A wait before the next login attempt: the text says why and how long;
+    // the password field, its keypad and "Ввести" stay disabled meanwhile.
+    // An empty text ends the wait.
+    void setLoginWait(const QString &text);
+    bool isLoginWaiting() const { return m_loginWaiting; }
     HotKeyDispatcher &dispatcher() const { return *m_dispatcher; }
 
     bool exitRequested() const { return m_exitRequested; }
@@ -106,6 +111,7 @@ public:
     QTabWidget *sPageControl1;
     QWidget *pnlLogin;
     QLabel *lblCaption;
+    QLabel *lblWait;
     QLineEdit *edtPassword;
     QPushButton *btnEnter;
     QPushButton *btnCancel;
@@ -122,6 +128,7 @@ private:
     void buildPages();
     void buildLoginPanel();
     void centreLoginPanel();
+    void fitLoginPanel();
     void edtPasswordChange();
     void btnEnterClick();
     void btnCancelClick();
@@ -140,6 +147,7 @@ private:
     std::array<QWidget *, PageCount> m_panels{};
     std::array<DockedWindow, PageCount> m_docked{};
     std::array<QLabel *, 5> m_statusPanels{};
+    std::array<QPushButton *, 10> m_digitKeys{};
     QProgressBar *m_progress = nullptr;
     TfrmNakladQuestion *m_nakladQuestion = nullptr;
     std::function<bool()> m_nakladSave;
@@ -156,4 +164,5 @@ private:
     int m_runningExchanges = 0;
     bool m_exitRequested = false;
     bool m_changing = false;
+    bool m_loginWaiting = false;
 };

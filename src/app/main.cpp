@@ -5,6 +5,7 @@
 #include "HotKeyDispatcher.h"
 #include "KKMReportsSetup.h"
 #include "LoginSequence.h"
+#include "LoginThrottlePanel.h"
 #include "MessageBoxPrompt.h"
 #include "PaymentSetup.h"
 #include "PaysSumSetup.h"
@@ -274,6 +275,8 @@ int main(int argc, char **argv)
             StockOperations(ctx.data().DB()).fillSnapshot(*storage);
     };
     loginHooks.reconcileRegister = [&payment] { payment.reconcile(); };
+    LoginThrottlePanel loginThrottle(ctx, frmMain);
+    loginHooks.passwordRejected = [&loginThrottle] { loginThrottle.passwordRejected(); };
     // The bonus goods and the working windows' handlers join in with their windows.
     LoginSequence login(ctx, frmMain, settingsSetup, loginHooks);
     // The help page: remote-support tools and the support request.
@@ -305,7 +308,9 @@ int main(int argc, char **argv)
             }
         },
         [&ctx](const QString &line) { ctx.log().append(line); });
-    frmMain.setLoginHandler([&] { login.login(frmMain.edtPassword->text()); });
+    frmMain.setLoginHandler([&] {
+        loginThrottle.attempt([&] { return login.login(frmMain.edtPassword->text()); });
+    });
     // The exchange: the timer's balance runs on a thread of their own.
     ObmenScheduler obmen([&]() -> std::optional<ObmenParams> {
         if (!ctx.hasData() || !ctx.data().isConnected())

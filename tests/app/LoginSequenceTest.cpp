@@ -1,6 +1,7 @@
 #include "app/AppContext.h"
 #include "app/HotKeyDispatcher.h"
 #include "app/LoginSequence.h"
+#include "app/LoginThrottlePanel.h"
 #include "app/SettingsSetup.h"
 #include "app/TfrmMain.h"
 #include "common/Clock.h"
@@ -38,6 +39,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(m_db.isValid()); }
     void TearDown() override
     {
+        m_throttle.reset();
         m_login.reset();
         m_main.reset();
         m_setup.reset();
@@ -102,6 +104,42 @@ protected:
                                   {{QStringLiteral("ID"), int64_t(id)}}));
     }
 
+    // The wrong-password throttle wired as the program wires it.
+    void withThrottle()
+    {
+        m_throttle = std::make_unique<LoginThrottlePanel>(*m_ctx, *m_main);
+        LoginSequence::Hooks h = hooks();
+        h.passwordRejected = [this] { m_throttle->passwordRejected(); };
+        m_login = std::make_unique<LoginSequence>(*m_ctx, *m_main, *m_setup, h);
+        m_main->setLoginHandler([this] {
+            m_throttle->attempt([this] {
+                m_result = m_login->login(m_main->edtPassword->text());
+                return *m_result;
+            });
+        });
+    }
+
+    void advanceMs(int ms)
+    {
+        m_clock.set(m_clock.now().addMSecs(ms));
+        // What the countdown timer does on its own.
+        m_throttle->tick();
+    }
+
+    QString storedThrottle(const char *param, bool xmlOnly = false) const
+    {
+        return m_ctx->data().params().read(m_throttle->paramsItem(), QString::fromLatin1(param),
+                                           QString(), xmlOnly);
+    }
+
+    bool loginPanelOpen() const
+    {
+        auto *key = m_main->pnlLogin->findChild<QPushButton *>(QStringLiteral("btnDigit7"));
+        return m_main->edtPassword->isEnabled() && key->isEnabled()
+               && !m_main->lblWait->isVisibleTo(m_main->pnlLogin) && !m_main->isLoginWaiting()
+               && !m_throttle->isCountingDown();
+    }
+
     void setKey(const char *action, int code, const char *keyText)
     {
         fb::Value key = keyText ? fb::Value(QString::fromUtf8(keyText)) : fb::Value();
@@ -139,6 +177,7 @@ protected:
     std::unique_ptr<SettingsSetup> m_setup;
     std::unique_ptr<TfrmMain> m_main;
     std::unique_ptr<LoginSequence> m_login;
+    std::unique_ptr<LoginThrottlePanel> m_throttle;
     std::optional<LoginSequence::Result> m_result;
     int m_stockFills = 0;
     bool m_stockFails = false;
@@ -409,6 +448,106 @@ TEST_F(LoginSequenceTest, LoginPanelTakesAtMostThirtyCharactersAndTheKeypad)
     EXPECT_EQ(m_main->edtPassword->cursorPosition(), 4);
     m_main->btnEnter->click();
     EXPECT_EQ(m_result, LoginSequence::Result::LoggedIn);
+}
+
+TEST_F(LoginSequenceTest, WrongPasswordsInARowCloseTheLoginPanelForAGrowingWait)
+{
+    start();
+    withThrottle();
+    const int panelHeight = m_main->pnlLogin->height();
+    auto wrong = [](int n) { return QStringLiteral("Угадай%1").arg(n); };
+    for (int n = 1; n <= 4; ++n) {
+        typeAndEnter(wrong(n));
+        ASSERT_EQ(m_result, LoginSequence::Result::WrongPassword);
+        EXPECT_TRUE(loginPanelOpen()) << n;
+    }
+    // The fifth makes the next attempt wait; the panel says why and for how long.
+    typeAndEnter(wrong(5));
+    ASSERT_EQ(m_result, LoginSequence::Result::WrongPassword);
+    EXPECT_FALSE(m_main->edtPassword->isEnabled());
+    EXPECT_FALSE(m_main->btnEnter->isEnabled());
+    EXPECT_FALSE(
+        m_main->pnlLogin->findChild<QPushButton *>(QStringLiteral("btnDigit1"))->isEnabled());
+    EXPECT_TRUE(m_main->lblWait->isVisibleTo(m_main->pnlLogin));
+    EXPECT_EQ(m_main->lblWait->text(),
+              QStringLiteral("Слишком много неверных паролей.\nПовторите ввод через 1 с"));
+    EXPECT_TRUE(m_throttle->isCountingDown());
+    // The panel grows by the text's lines (a fixed panel would cut them off).
+    EXPECT_GT(m_main->pnlLogin->height(), panelHeight);
+
+    // Enter does nothing while waiting, even with the right password typed,
+    // and no other way in gets past the wait either.
+    m_result.reset();
+    typeAndEnter(QStringLiteral("1111"));
+    EXPECT_FALSE(m_result.has_value());
+    bool ran = false;
+    m_throttle->attempt([&ran] {
+        ran = true;
+        return LoginSequence::Result::LoggedIn;
+    });
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(m_setup->users().userId(), 0);
+
+    advanceMs(500);
+    EXPECT_FALSE(loginPanelOpen());
+    advanceMs(500);
+    EXPECT_TRUE(loginPanelOpen());
+    EXPECT_EQ(m_main->pnlLogin->height(), panelHeight);
+
+    // The sixth waits two seconds, counted down.
+    typeAndEnter(wrong(6));
+    EXPECT_EQ(m_main->lblWait->text(), LoginThrottlePanel::waitText(2));
+    advanceMs(1000);
+    EXPECT_EQ(m_main->lblWait->text(), LoginThrottlePanel::waitText(1));
+    EXPECT_FALSE(loginPanelOpen());
+
+    const QString log = m_ctx->log().text();
+    EXPECT_TRUE(log.contains(QStringLiteral("]:Вход задержан на 1 с: неверных паролей подряд - 5\r")));
+    EXPECT_TRUE(log.contains(QStringLiteral("]:Вход задержан на 2 с: неверных паролей подряд - 6\r")));
+    EXPECT_FALSE(log.contains(QStringLiteral("Угадай")));
+
+    // Closing the program buys nothing: the next run reads the count and its
+    // time back (from the database and from the file alike) and waits the rest.
+    EXPECT_EQ(storedThrottle("WrongPasswords"), QStringLiteral("6"));
+    EXPECT_EQ(storedThrottle("WrongPasswords", true), QStringLiteral("6"));
+    EXPECT_FALSE(storedThrottle("LastWrongPassword").contains(QStringLiteral("Угадай")));
+    m_throttle.reset();
+    m_main->setLoginWait(QString());
+    withThrottle();
+    EXPECT_EQ(m_throttle->throttle().failures(), 6);
+    EXPECT_FALSE(loginPanelOpen());
+    EXPECT_EQ(m_main->lblWait->text(), LoginThrottlePanel::waitText(1));
+    advanceMs(1000);
+    EXPECT_TRUE(loginPanelOpen());
+
+    // A right password logs in and starts the count again, kept as well.
+    typeAndEnter(QStringLiteral("1111"));
+    EXPECT_EQ(m_result, LoginSequence::Result::LoggedIn);
+    EXPECT_EQ(m_throttle->throttle().failures(), 0);
+    EXPECT_EQ(storedThrottle("WrongPasswords"), QStringLiteral("0"));
+    EXPECT_TRUE(loginPanelOpen());
+}
+
+TEST_F(LoginSequenceTest, ServicePasswordCountsInTheThrottleLikeAUserPassword)
+{
+    start();
+    withThrottle();
+    // Wrong service passwords are wrong passwords.
+    for (int n = 1; n <= 5; ++n)
+        typeAndEnter(QStringLiteral("KeepCopyOfFil") + QString::number(n));
+    EXPECT_EQ(m_throttle->throttle().failures(), 5);
+    EXPECT_FALSE(loginPanelOpen());
+    advanceMs(1000);
+    // The right one makes its backup and starts the count again.
+    typeAndEnter(QStringLiteral("KeepCopyOfFile"));
+    EXPECT_EQ(m_result, LoginSequence::Result::Backup);
+    EXPECT_EQ(m_throttle->throttle().failures(), 0);
+    EXPECT_TRUE(loginPanelOpen());
+    for (int n = 1; n <= 4; ++n)
+        typeAndEnter(QStringLiteral("0000"));
+    EXPECT_TRUE(loginPanelOpen());
+    typeAndEnter(QStringLiteral("0000"));
+    EXPECT_EQ(m_main->lblWait->text(), LoginThrottlePanel::waitText(1));
 }
 
 // The dispatcher on its own, with the pages and check window as seams.
