@@ -91,8 +91,8 @@ void LoginThrottlePanel::attempt(const std::function<LoginSequence::Result()> &l
     // The panel is closed while waiting; this holds for any other way in.
     if (m_throttle.mayTry()) {
         const LoginSequence::Result result = login();
-        const bool right = result == LoginSequence::Result::LoggedIn
-                           || result == LoginSequence::Result::Backup;
+        const bool right =
+            result == LoginSequence::Result::LoggedIn || result == LoginSequence::Result::Backup;
         if (right && m_throttle.failures() > 0) {
             m_throttle.succeeded();
             save();

@@ -308,9 +308,8 @@ int main(int argc, char **argv)
             }
         },
         [&ctx](const QString &line) { ctx.log().append(line); });
-    frmMain.setLoginHandler([&] {
-        loginThrottle.attempt([&] { return login.login(frmMain.edtPassword->text()); });
-    });
+    frmMain.setLoginHandler(
+        [&] { loginThrottle.attempt([&] { return login.login(frmMain.edtPassword->text()); }); });
     // The exchange: the timer's balance runs on a thread of their own.
     ObmenScheduler obmen([&]() -> std::optional<ObmenParams> {
         if (!ctx.hasData() || !ctx.data().isConnected())

@@ -135,9 +135,9 @@ protected:
     bool loginPanelOpen() const
     {
         auto *key = m_main->pnlLogin->findChild<QPushButton *>(QStringLiteral("btnDigit7"));
-        return m_main->edtPassword->isEnabled() && key->isEnabled()
-               && !m_main->lblWait->isVisibleTo(m_main->pnlLogin) && !m_main->isLoginWaiting()
-               && !m_throttle->isCountingDown();
+        return m_main->edtPassword->isEnabled() && key->isEnabled() &&
+               !m_main->lblWait->isVisibleTo(m_main->pnlLogin) && !m_main->isLoginWaiting() &&
+               !m_throttle->isCountingDown();
     }
 
     void setKey(const char *action, int code, const char *keyText)
@@ -502,8 +502,10 @@ TEST_F(LoginSequenceTest, WrongPasswordsInARowCloseTheLoginPanelForAGrowingWait)
     EXPECT_FALSE(loginPanelOpen());
 
     const QString log = m_ctx->log().text();
-    EXPECT_TRUE(log.contains(QStringLiteral("]:Вход задержан на 1 с: неверных паролей подряд - 5\r")));
-    EXPECT_TRUE(log.contains(QStringLiteral("]:Вход задержан на 2 с: неверных паролей подряд - 6\r")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("]:Вход задержан на 1 с: неверных паролей подряд - 5\r")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("]:Вход задержан на 2 с: неверных паролей подряд - 6\r")));
     EXPECT_FALSE(log.contains(QStringLiteral("Угадай")));
 
     // Closing the program buys nothing: the next run reads the count and its

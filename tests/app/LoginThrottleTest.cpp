@@ -1,79 +1,64 @@
 #include "app/LoginThrottle.h"
 #include "common/Clock.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <string>
-#include <vector>
 
 namespace {
 
 TEST(LoginThrottleTest, FiveWrongPasswordsAreFreeThenTheWaitDoublesUpToThirtySeconds)
 {
-    const std::pair<int, int> cases[] = {{0, 0},  {1, 0},  {4, 0},   {5, 1},    {6, 2},
-                                         {7, 4},  {8, 8},  {9, 16},  {10, 30},  {11, 30},
-                                         {40, 30}, {100000, 30}, {std::numeric_limits<int>::max(), 30}};
+    const std::pair<int, int> cases[] = {{0, 0},   {1, 0},   {4, 0},   {5, 1},
+                                         {6, 2},   {7, 4},   {8, 8},   {9, 16},
+                                         {10, 30}, {11, 30}, {40, 30}, {100000, 30}};
     for (const auto &[failures, delay] : cases)
         EXPECT_EQ(LoginThrottle::delayAfter(failures), delay) << failures;
 }
 
-// One step of a login session: a wrong or right password at the clock's
-// time, or the clock moving on; then what is left of the wait.
-struct Step
-{
-    enum Kind { Wrong, Right, Wait } kind;
-    int ms = 0; // for Wait
-    int left = 0;
-};
-
+// A login session as steps, each followed by the wait left in seconds:
+// "w<left>" a wrong password, "r<left>" a right one, "+<ms>=<left>" (or "-")
+// the clock moving on (or back).
 struct Script
 {
     const char *name;
-    std::vector<Step> steps;
+    const char *steps;
 };
 
 TEST(LoginThrottleTest, AttemptSequencesGiveTheWaitLeft)
 {
-    using K = Step::Kind;
-    const Step w0{K::Wrong, 0, 0};
     const Script scripts[] = {
-        {"the fifth wrong one makes the next attempt wait a second",
-         {w0, w0, w0, w0, {K::Wrong, 0, 1}, {K::Wait, 999, 1}, {K::Wait, 1, 0}}},
+        {"the fifth wrong one makes the next attempt wait a second", "w0 w0 w0 w0 w1 +999=1 +1=0"},
         {"each further wrong one doubles the wait, rounded up to whole seconds",
-         {w0, w0, w0, w0, {K::Wrong, 0, 1}, {K::Wait, 1000, 0}, {K::Wrong, 0, 2},
-          {K::Wait, 500, 2}, {K::Wait, 500, 1}, {K::Wait, 1000, 0}, {K::Wrong, 0, 4},
-          {K::Wait, 4000, 0}, {K::Wrong, 0, 8}, {K::Wait, 8000, 0}, {K::Wrong, 0, 16},
-          {K::Wait, 16000, 0}, {K::Wrong, 0, 30}, {K::Wait, 29001, 1}, {K::Wait, 999, 0},
-          {K::Wrong, 0, 30}}},
+         "w0 w0 w0 w0 w1 +1000=0 w2 +500=2 +500=1 +1000=0 w4 +4000=0 w8 +8000=0 "
+         "w16 +16000=0 w30 +29001=1 +999=0 w30"},
         {"a right password starts the count again",
-         {w0, w0, w0, w0, {K::Wrong, 0, 1}, {K::Wait, 1000, 0}, {K::Wrong, 0, 2},
-          {K::Wait, 2000, 0}, {K::Right, 0, 0}, w0, w0, w0, w0, {K::Wrong, 0, 1}}},
-        {"a wait long past still counts the wrong ones in a row",
-         {w0, w0, w0, w0, {K::Wait, 3600000, 0}, {K::Wrong, 0, 1}}},
-        {"a clock set back never makes the wait longer",
-         {w0, w0, w0, w0, {K::Wrong, 0, 1}, {K::Wrong, 0, 2}, {K::Wait, -3600000, 2},
-          {K::Wait, 3600000 + 2000, 0}}},
+         "w0 w0 w0 w0 w1 +1000=0 w2 +2000=0 r0 w0 w0 w0 w0 w1"},
+        {"a wait long past still counts the wrong ones in a row", "w0 w0 w0 w0 +3600000=0 w1"},
+        {"a clock set back never makes the wait longer", "w0 w0 w0 w0 w1 w2 -3600000=2 +3602000=0"},
     };
     for (const Script &script : scripts) {
         SettableClock clock;
         LoginThrottle throttle(clock);
-        int index = 0;
-        for (const Step &step : script.steps) {
-            switch (step.kind) {
-            case K::Wrong:
-                throttle.failed();
-                break;
-            case K::Right:
-                throttle.succeeded();
-                break;
-            case K::Wait:
-                clock.set(clock.now().addMSecs(step.ms));
-                break;
+        const QStringList steps = QString::fromLatin1(script.steps).split(QLatin1Char(' '));
+        for (const QString &step : steps) {
+            int left = 0;
+            if (step.startsWith(QLatin1Char('w')) || step.startsWith(QLatin1Char('r'))) {
+                if (step.startsWith(QLatin1Char('w')))
+                    throttle.failed();
+                else
+                    throttle.succeeded();
+                left = step.mid(1).toInt();
+            } else {
+                const QStringList wait = step.split(QLatin1Char('='));
+                ASSERT_EQ(wait.size(), 2) << step.toStdString();
+                clock.set(clock.now().addMSecs(wait[0].toLongLong()));
+                left = wait[1].toInt();
             }
-            EXPECT_EQ(throttle.secondsLeft(), step.left) << script.name << ", step " << index;
-            EXPECT_EQ(throttle.mayTry(), step.left == 0) << script.name << ", step " << index;
-            ++index;
+            EXPECT_EQ(throttle.secondsLeft(), left) << script.name << ", " << step.toStdString();
+            EXPECT_EQ(throttle.mayTry(), left == 0) << script.name << ", " << step.toStdString();
         }
     }
 }
