@@ -66,8 +66,9 @@ void LoginThrottlePanel::save()
     params.write(paramsItem(), QString::fromLatin1(kFailuresParam),
                  QString::number(m_throttle.failures()));
     const QDateTime last = m_throttle.lastFailure();
+    // In UTC: a change to or from summer time neither ends nor stretches a wait.
     params.write(paramsItem(), QString::fromLatin1(kLastFailureParam),
-                 last.isValid() ? last.toString(Qt::ISODateWithMs) : QString());
+                 last.isValid() ? last.toUTC().toString(Qt::ISODateWithMs) : QString());
 }
 
 void LoginThrottlePanel::logWait()
