@@ -117,10 +117,35 @@ QStringList PaysSumQuery::registers(fb::Attachment &att, fb::Transaction &tr, co
                                     const QDate &to)
 {
     QStringList out{allRegisters(), byRegisters()};
-    fb::Statement st(att, tr,
-                     QStringLiteral("SELECT DISTINCT NUM_KKM FROM TBL_CHECK "
-                                    "WHERE DT_CLOSED >= :DT_FROM AND DT_CLOSED < :DT_AFTER "
-                                    "AND NUM_KKM <> '' ORDER BY NUM_KKM"));
+    // A month holds tens of thousands of checks but a pharmacy only a few
+    // registers: walk the distinct numbers along the index on NUM_KKM and ask
+    // each whether it closed a check in the period (the index on NUM_KKM and
+    // DT_CLOSED answers from its first entry) rather than read and sort every
+    // check of the period. The engine starts a "> number" search at the
+    // number itself, reading all its checks; so the next search starts at
+    // the least text that compares greater (trailing spaces do not count):
+    // the number padded to 29 characters and "!". A number of the column's
+    // full length has no such text and takes the slow step.
+    fb::Statement st(
+        att, tr,
+        QStringLiteral(
+            "EXECUTE BLOCK (DT_FROM TIMESTAMP = :DT_FROM, DT_AFTER TIMESTAMP = :DT_AFTER) "
+            "RETURNS (NUM_KKM VARCHAR(30)) AS "
+            "DECLARE LAST_KKM VARCHAR(30) = ''; "
+            "BEGIN "
+            "  WHILE (LAST_KKM IS NOT NULL) DO BEGIN "
+            "    IF (CHAR_LENGTH(TRIM(TRAILING FROM LAST_KKM)) < 30) THEN "
+            "      NUM_KKM = (SELECT MIN(C.NUM_KKM) FROM TBL_CHECK C "
+            "        WHERE C.NUM_KKM >= RPAD(TRIM(TRAILING FROM :LAST_KKM), 29) || '!'); "
+            "    ELSE "
+            "      NUM_KKM = (SELECT MIN(C.NUM_KKM) FROM TBL_CHECK C "
+            "        WHERE C.NUM_KKM > :LAST_KKM); "
+            "    IF (EXISTS (SELECT 1 FROM TBL_CHECK C WHERE C.NUM_KKM = :NUM_KKM "
+            "        AND C.DT_CLOSED >= :DT_FROM AND C.DT_CLOSED < :DT_AFTER)) THEN "
+            "      SUSPEND; "
+            "    LAST_KKM = NUM_KKM; "
+            "  END "
+            "END"));
     bindPeriod(st, from, to);
     while (st.next())
         out << st.row().toString(0);

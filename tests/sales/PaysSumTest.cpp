@@ -314,6 +314,92 @@ TEST_F(PaysSum, FilterListsHoldTheFixedRowsThenTheData)
     tr.commit();
 }
 
+// The register list steps from number to number along an index: numbers that
+// compare close to each other (a trailing space is no difference, a space
+// inside is), numbers of the column's full length, many checks of one
+// register, and checks just outside the period.
+TEST_F(PaysSum, RegisterListHasEveryNumberOfThePeriodOnceInOrder)
+{
+    const QDate d1(2026, 12, 1), d2(2026, 12, 2), d3(2026, 12, 3);
+    const QString k1 = "K1";
+    const QString k1Next = k1 + QString(27, ' ') + "!"; // the first number after "K1"
+    const QString k1Inner = "K1 B";
+    const QString full1 = QString(29, '9') + "0", full2 = QString(30, '9');
+    const QString cyrillic = "ККМ-7";
+    struct Written
+    {
+        QVariant kkm; // null: no number
+        QDateTime closed;
+        int state;
+        int copies;
+    };
+    const Written written[] = {
+        {k1, at(d1, 9), 3, 40},
+        {k1 + "  ", at(d3, 9), 4, 1}, // the same register
+        {k1Next, at(d2, 10), 3, 1},
+        {k1Inner, at(d2, 11), 3, 1},
+        {full1, at(d1, 12), 3, 2},
+        {full2, at(d3, 12), 3, 1},
+        {cyrillic, at(d3, 13), 4, 1},
+        {"", at(d2, 12), 3, 3},
+        {QVariant(), at(d2, 13), 3, 3},
+        {"K9", QDateTime(d1.addDays(-1), QTime(23, 59, 59)), 3, 1},
+        {"K8", QDateTime(d3.addDays(1), QTime(0, 0)), 3, 1},
+        {"K3", QDateTime(), 2, 1}, // deferred: never closed
+    };
+    {
+        fb::Transaction tr = att.startTransaction();
+        fb::Statement st(att, tr,
+                         QStringLiteral("INSERT INTO TBL_CHECK (STATE_CHECK, DT_CLOSED, NUM_KKM) "
+                                        "VALUES (:S, :CLOSED, :KKM)"));
+        for (const Written &w : written) {
+            for (int n = 0; n < w.copies; ++n) {
+                st.bind("S", w.state);
+                if (w.closed.isValid())
+                    st.bind("CLOSED", w.closed);
+                else
+                    st.bind("CLOSED", nullptr);
+                if (w.kkm.isNull())
+                    st.bind("KKM", nullptr);
+                else
+                    st.bind("KKM", w.kkm.toString());
+                st.execute();
+            }
+        }
+        tr.commit();
+    }
+    struct Case
+    {
+        const char *name;
+        QDate from, to;
+        QStringList numbers;
+    };
+    const Case cases[] = {
+        {"three days", d1, d3, {full1, full2, k1, k1Next, k1Inner, cyrillic}},
+        {"numbers close to another", d2, d2, {k1Next, k1Inner}},
+        {"a trailing space is the same register", d3, d3, {full2, k1, cyrillic}},
+        {"the last moment before the period is out", d1, d1, {full1, k1}},
+        {"the first moment after the period is in", d3.addDays(1), d3.addDays(1), {"K8"}},
+        {"no checks", d3.addDays(2), d3.addDays(9), {}},
+        {"from after to", d3, d1, {}},
+    };
+    fb::Transaction tr = att.startTransaction();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList got = PaysSumQuery::registers(att, tr, c.from, c.to);
+        ASSERT_GE(got.size(), 2);
+        EXPECT_EQ(got.mid(0, 2), (QStringList{"<Все кассы>", "<По кассам>"}));
+        got = got.mid(2);
+        // "K1" may come back with the spaces of either of its checks
+        for (QString &n : got)
+            if (n.trimmed() == k1)
+                n = k1;
+        auto shown = [](const QStringList &l) { return ("[" + l.join("] [") + "]").toStdString(); };
+        EXPECT_EQ(shown(got), shown(c.numbers));
+    }
+    tr.commit();
+}
+
 // ---- the register's figures and КМ-6 ----
 
 QString runTool(const QString &program, const QStringList &arguments)
