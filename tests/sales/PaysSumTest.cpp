@@ -285,6 +285,79 @@ TEST_F(PaysSum, ReturnsAddNothingAndAGroupOfReturnsOnlyAveragesToZero)
     EXPECT_EQ(day1[0].avgCheck(), Money::fromString("211.28"));
 }
 
+// A check without sums still counts (its sums as 0), and a period runs from
+// the first moment of its first day to the last moment of its last day.
+TEST_F(PaysSum, MissingSumsCountZeroAndThePeriodHoldsItsWholeDays)
+{
+    const QDate d1(2026, 12, 1), d2(2026, 12, 2);
+    struct Written
+    {
+        int state;
+        const char *sum; // null: no sum written
+        QDateTime closed;
+    };
+    const Written written[] = {
+        {3, "10.00", QDateTime(d1, QTime(0, 0))},
+        {3, nullptr, QDateTime(d2, QTime(23, 59, 59))},
+        {4, nullptr, QDateTime(d2, QTime(12, 0))},
+        {3, "5.00", QDateTime(d2.addDays(1), QTime(0, 0))},
+        {3, "7.00", QDateTime(d1.addDays(-1), QTime(23, 59, 59))},
+    };
+    {
+        fb::Transaction tr = att.startTransaction();
+        fb::Statement st(att, tr,
+                         QStringLiteral("INSERT INTO TBL_CHECK (STATE_CHECK, USER_ID, TYPE_PAY, "
+                                        "SUM_CHECK, SUM_DISCOUNT_CHECK, PROC_DISCOUNT_CHECK, "
+                                        "DT_CLOSED, NUM_KKM) "
+                                        "VALUES (:S, :U, :P, :SUM, :DISC, 0, :CLOSED, 'K1')"));
+        for (const Written &w : written) {
+            st.bind("S", w.state).bind("U", kAnna).bind("P", kCash).bind("CLOSED", w.closed);
+            if (w.sum)
+                st.bind("SUM", Money::fromString(w.sum)).bind("DISC", Money::fromString("1.00"));
+            else
+                st.bind("SUM", nullptr).bind("DISC", nullptr);
+            st.execute();
+        }
+        tr.commit();
+    }
+    struct Want
+    {
+        QDate day;
+        const char *pays;
+        const char *discount;
+        int checks, vozvrats;
+    };
+    struct Case
+    {
+        const char *name;
+        PaysSumQuery::Params p;
+        std::vector<Want> rows;
+    };
+    const QString split = PaysSumQuery::byRegisters();
+    const Case cases[] = {
+        {"merged", period(d1, d2), {{d1, "10.00", "1.00", 1, 0}, {d2, "0.00", "0.00", 1, 1}}},
+        {"split",
+         period(d1, d2, 0, 0, split, true),
+         {{d1, "10.00", "1.00", 1, 0}, {d2, "0.00", "0.00", 1, 1}}},
+        {"one check", period(d1, d1), {{d1, "10.00", "1.00", 1, 0}}},
+        {"only the check without sums",
+         period(d2, d2, kAnna, kCash, "K1"),
+         {{d2, "0.00", "0.00", 1, 1}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto got = rows(c.p);
+        ASSERT_EQ(got.size(), c.rows.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].day, c.rows[i].day);
+            EXPECT_EQ(got[i].sumPays, Money::fromString(c.rows[i].pays));
+            EXPECT_EQ(got[i].sumDiscount, Money::fromString(c.rows[i].discount));
+            EXPECT_EQ(got[i].countChecks, c.rows[i].checks);
+            EXPECT_EQ(got[i].countVozvrats, c.rows[i].vozvrats);
+        }
+    }
+}
+
 TEST_F(PaysSum, FilterListsHoldTheFixedRowsThenTheData)
 {
     fb::Transaction tr = att.startTransaction();
