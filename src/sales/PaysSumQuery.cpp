@@ -57,20 +57,19 @@ std::vector<PaysSumQuery::Row> PaysSumQuery::rows(fb::Attachment &att, fb::Trans
         "GROUP BY DAY_CLOSED, NUM_KKM, USER_NAME, NAME_PAY, NAME_PROC_DISCOUNT "
         "ORDER BY DAY_CLOSED, NUM_KKM, USER_NAME, NAME_PAY, NAME_PROC_DISCOUNT");
     // Only these fixed pieces go into the text; every value is a parameter.
+    auto piece = [](bool merged, const char *mergedText, const char *text) {
+        return QString::fromUtf8(merged ? mergedText : text);
+    };
     fb::Statement st(
         att, tr,
-        sql.arg(mergeKkm ? QStringLiteral("'<все кассы>'")
-                         : QStringLiteral("COALESCE(G.NUM_KKM, '')"),
-                mergeUsers ? QStringLiteral("'<все>'") : QStringLiteral("COALESCE(U.USERNAME, '')"),
-                mergePays ? QStringLiteral("'<все>'") : QStringLiteral("COALESCE(P.NAME_PAY, '')"),
-                p.byDiscounts ? QStringLiteral("'Скидка ' || "
-                                               "TRIM(CAST(G.PROC_DISCOUNT_CHECK AS VARCHAR(40))) "
-                                               "|| '%'")
-                              : QStringLiteral("'<все скидки>'"),
-                mergeKkm ? QStringLiteral("CAST(NULL AS VARCHAR(1))") : QStringLiteral("C.NUM_KKM"),
-                mergeUsers ? QStringLiteral("CAST(NULL AS INTEGER)") : QStringLiteral("C.USER_ID"),
-                p.byDiscounts ? QStringLiteral("C.PROC_DISCOUNT_CHECK")
-                              : QStringLiteral("CAST(NULL AS DOUBLE PRECISION)")));
+        sql.arg(piece(mergeKkm, "'<все кассы>'", "COALESCE(G.NUM_KKM, '')"),
+                piece(mergeUsers, "'<все>'", "COALESCE(U.USERNAME, '')"),
+                piece(mergePays, "'<все>'", "COALESCE(P.NAME_PAY, '')"),
+                piece(!p.byDiscounts, "'<все скидки>'",
+                      "'Скидка ' || TRIM(CAST(G.PROC_DISCOUNT_CHECK AS VARCHAR(40))) || '%'"),
+                piece(mergeKkm, "CAST(NULL AS VARCHAR(1))", "C.NUM_KKM"),
+                piece(mergeUsers, "CAST(NULL AS INTEGER)", "C.USER_ID"),
+                piece(!p.byDiscounts, "CAST(NULL AS DOUBLE PRECISION)", "C.PROC_DISCOUNT_CHECK")));
     const bool anyKkm = mergeKkm || p.numKkm == byRegisters();
     bindPeriod(st, p.from, p.to);
     st.bind("ANY_USER", p.userId == kAll || p.userId == kSplit ? 1 : 0)
