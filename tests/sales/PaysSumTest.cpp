@@ -285,6 +285,79 @@ TEST_F(PaysSum, ReturnsAddNothingAndAGroupOfReturnsOnlyAveragesToZero)
     EXPECT_EQ(day1[0].avgCheck(), Money::fromString("211.28"));
 }
 
+// A check without sums still counts (its sums as 0), and a period runs from
+// the first moment of its first day to the last moment of its last day.
+TEST_F(PaysSum, MissingSumsCountZeroAndThePeriodHoldsItsWholeDays)
+{
+    const QDate d1(2026, 12, 1), d2(2026, 12, 2);
+    struct Written
+    {
+        int state;
+        const char *sum; // null: no sum written
+        QDateTime closed;
+    };
+    const Written written[] = {
+        {3, "10.00", QDateTime(d1, QTime(0, 0))},
+        {3, nullptr, QDateTime(d2, QTime(23, 59, 59))},
+        {4, nullptr, QDateTime(d2, QTime(12, 0))},
+        {3, "5.00", QDateTime(d2.addDays(1), QTime(0, 0))},
+        {3, "7.00", QDateTime(d1.addDays(-1), QTime(23, 59, 59))},
+    };
+    {
+        fb::Transaction tr = att.startTransaction();
+        fb::Statement st(att, tr,
+                         QStringLiteral("INSERT INTO TBL_CHECK (STATE_CHECK, USER_ID, TYPE_PAY, "
+                                        "SUM_CHECK, SUM_DISCOUNT_CHECK, PROC_DISCOUNT_CHECK, "
+                                        "DT_CLOSED, NUM_KKM) "
+                                        "VALUES (:S, :U, :P, :SUM, :DISC, 0, :CLOSED, 'K1')"));
+        for (const Written &w : written) {
+            st.bind("S", w.state).bind("U", kAnna).bind("P", kCash).bind("CLOSED", w.closed);
+            if (w.sum)
+                st.bind("SUM", Money::fromString(w.sum)).bind("DISC", Money::fromString("1.00"));
+            else
+                st.bind("SUM", nullptr).bind("DISC", nullptr);
+            st.execute();
+        }
+        tr.commit();
+    }
+    struct Want
+    {
+        QDate day;
+        const char *pays;
+        const char *discount;
+        int checks, vozvrats;
+    };
+    struct Case
+    {
+        const char *name;
+        PaysSumQuery::Params p;
+        std::vector<Want> rows;
+    };
+    const QString split = PaysSumQuery::byRegisters();
+    const Case cases[] = {
+        {"merged", period(d1, d2), {{d1, "10.00", "1.00", 1, 0}, {d2, "0.00", "0.00", 1, 1}}},
+        {"split",
+         period(d1, d2, 0, 0, split, true),
+         {{d1, "10.00", "1.00", 1, 0}, {d2, "0.00", "0.00", 1, 1}}},
+        {"one check", period(d1, d1), {{d1, "10.00", "1.00", 1, 0}}},
+        {"only the check without sums",
+         period(d2, d2, kAnna, kCash, "K1"),
+         {{d2, "0.00", "0.00", 1, 1}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto got = rows(c.p);
+        ASSERT_EQ(got.size(), c.rows.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].day, c.rows[i].day);
+            EXPECT_EQ(got[i].sumPays, Money::fromString(c.rows[i].pays));
+            EXPECT_EQ(got[i].sumDiscount, Money::fromString(c.rows[i].discount));
+            EXPECT_EQ(got[i].countChecks, c.rows[i].checks);
+            EXPECT_EQ(got[i].countVozvrats, c.rows[i].vozvrats);
+        }
+    }
+}
+
 TEST_F(PaysSum, FilterListsHoldTheFixedRowsThenTheData)
 {
     fb::Transaction tr = att.startTransaction();
@@ -311,6 +384,92 @@ TEST_F(PaysSum, FilterListsHoldTheFixedRowsThenTheData)
               (QStringList{"<Все кассы>", "<По кассам>", "K1", "K2"}));
     EXPECT_EQ(PaysSumQuery::registers(att, tr, kDay3, kDay3),
               (QStringList{"<Все кассы>", "<По кассам>", "K1"}));
+    tr.commit();
+}
+
+// The register list steps from number to number along an index: numbers that
+// compare close to each other (a trailing space is no difference, a space
+// inside is), numbers of the column's full length, many checks of one
+// register, and checks just outside the period.
+TEST_F(PaysSum, RegisterListHasEveryNumberOfThePeriodOnceInOrder)
+{
+    const QDate d1(2026, 12, 1), d2(2026, 12, 2), d3(2026, 12, 3);
+    const QString k1 = "K1";
+    const QString k1Next = k1 + QString(27, ' ') + "!"; // the first number after "K1"
+    const QString k1Inner = "K1 B";
+    const QString full1 = QString(29, '9') + "0", full2 = QString(30, '9');
+    const QString cyrillic = "ККМ-7";
+    struct Written
+    {
+        QVariant kkm; // null: no number
+        QDateTime closed;
+        int state;
+        int copies;
+    };
+    const Written written[] = {
+        {k1, at(d1, 9), 3, 40},
+        {k1 + "  ", at(d3, 9), 4, 1}, // the same register
+        {k1Next, at(d2, 10), 3, 1},
+        {k1Inner, at(d2, 11), 3, 1},
+        {full1, at(d1, 12), 3, 2},
+        {full2, at(d3, 12), 3, 1},
+        {cyrillic, at(d3, 13), 4, 1},
+        {"", at(d2, 12), 3, 3},
+        {QVariant(), at(d2, 13), 3, 3},
+        {"K9", QDateTime(d1.addDays(-1), QTime(23, 59, 59)), 3, 1},
+        {"K8", QDateTime(d3.addDays(1), QTime(0, 0)), 3, 1},
+        {"K3", QDateTime(), 2, 1}, // deferred: never closed
+    };
+    {
+        fb::Transaction tr = att.startTransaction();
+        fb::Statement st(att, tr,
+                         QStringLiteral("INSERT INTO TBL_CHECK (STATE_CHECK, DT_CLOSED, NUM_KKM) "
+                                        "VALUES (:S, :CLOSED, :KKM)"));
+        for (const Written &w : written) {
+            for (int n = 0; n < w.copies; ++n) {
+                st.bind("S", w.state);
+                if (w.closed.isValid())
+                    st.bind("CLOSED", w.closed);
+                else
+                    st.bind("CLOSED", nullptr);
+                if (w.kkm.isNull())
+                    st.bind("KKM", nullptr);
+                else
+                    st.bind("KKM", w.kkm.toString());
+                st.execute();
+            }
+        }
+        tr.commit();
+    }
+    struct Case
+    {
+        const char *name;
+        QDate from, to;
+        QStringList numbers;
+    };
+    const Case cases[] = {
+        {"three days", d1, d3, {full1, full2, k1, k1Next, k1Inner, cyrillic}},
+        {"numbers close to another", d2, d2, {k1Next, k1Inner}},
+        {"a trailing space is the same register", d3, d3, {full2, k1, cyrillic}},
+        {"the last moment before the period is out", d1, d1, {full1, k1}},
+        {"the first moment after the period is in", d3.addDays(1), d3.addDays(1), {"K8"}},
+        {"no checks", d3.addDays(2), d3.addDays(9), {}},
+        {"from after to", d3, d1, {}},
+    };
+    fb::Transaction tr = att.startTransaction();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList got = PaysSumQuery::registers(att, tr, c.from, c.to);
+        ASSERT_GE(got.size(), 2);
+        EXPECT_EQ(got.mid(0, 2), (QStringList{"<Все кассы>", "<По кассам>"}));
+        got = got.mid(2);
+        // "K1" may come back with the spaces of either of its checks
+        for (QString &n : got)
+            if (n.trimmed() == k1)
+                n = k1;
+        auto shown = [](const QStringList &l) { return ("[" + l.join("] [") + "]").toStdString(); };
+        EXPECT_EQ(shown(got), shown(c.numbers));
+    }
     tr.commit();
 }
 
