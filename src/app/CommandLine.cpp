@@ -11,18 +11,18 @@ namespace {
 
 // Qt's own options that take a value in the next argument, and those without one.
 const QStringList kQtWithValue = {
-    QStringLiteral("platform"),  QStringLiteral("platformpluginpath"),
-    QStringLiteral("platformtheme"), QStringLiteral("plugin"),
+    QStringLiteral("platform"),        QStringLiteral("platformpluginpath"),
+    QStringLiteral("platformtheme"),   QStringLiteral("plugin"),
     QStringLiteral("qwindowgeometry"), QStringLiteral("qwindowicon"),
-    QStringLiteral("qwindowtitle"), QStringLiteral("style"),
-    QStringLiteral("stylesheet"), QStringLiteral("session"),
-    QStringLiteral("display"),   QStringLiteral("geometry"),
-    QStringLiteral("title"),     QStringLiteral("name"),
+    QStringLiteral("qwindowtitle"),    QStringLiteral("style"),
+    QStringLiteral("stylesheet"),      QStringLiteral("session"),
+    QStringLiteral("display"),         QStringLiteral("geometry"),
+    QStringLiteral("title"),           QStringLiteral("name"),
     QStringLiteral("visual"),
 };
 const QStringList kQtFlags = {
-    QStringLiteral("reverse"), QStringLiteral("widgetcount"), QStringLiteral("nograb"),
-    QStringLiteral("dograb"),  QStringLiteral("sync"),        QStringLiteral("testability"),
+    QStringLiteral("reverse"),       QStringLiteral("widgetcount"), QStringLiteral("nograb"),
+    QStringLiteral("dograb"),        QStringLiteral("sync"),        QStringLiteral("testability"),
     QStringLiteral("qmljsdebugger"),
 };
 

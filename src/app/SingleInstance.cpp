@@ -70,8 +70,7 @@ void SingleInstance::serve(QWidget *window, std::function<void(const QString &)>
     }
     QObject::connect(m_server, &QLocalServer::newConnection, window, [this, window, log] {
         while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-            QObject::connect(socket, &QLocalSocket::disconnected, socket,
-                             &QObject::deleteLater);
+            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             QObject::connect(socket, &QLocalSocket::readyRead, window, [socket, window, log] {
                 if (!socket->canReadLine()) {
                     // Nothing but the one short message is expected.

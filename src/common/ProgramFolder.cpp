@@ -8,6 +8,11 @@
 
 namespace ProgramFolder {
 
+QString name()
+{
+    return QStringLiteral("cash");
+}
+
 QString choose(const Inputs &in)
 {
     if (!in.cashHome.isEmpty())
@@ -25,8 +30,8 @@ QString path()
 {
     Inputs in;
     in.cashHome = qEnvironmentVariable("CASH_HOME");
-    in.executableFolder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
-                                                       : QDir::currentPath();
+    in.executableFolder =
+        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
     // access() and not the permission bits: it answers for this user, its groups and ACLs.
     in.executableFolderWritable =
         ::access(QFile::encodeName(in.executableFolder).constData(), W_OK) == 0;

@@ -19,7 +19,7 @@ struct Inputs
 };
 
 // The name of the program's folder inside the user's data folder.
-inline QString name() { return QStringLiteral("cash"); }
+QString name();
 
 QString choose(const Inputs &in);
 // The folder for this process; the user's data folder is made when it is chosen.

@@ -128,10 +128,9 @@ TEST_F(ProcessTest, SecondStartShowsTheRunningWindowAndTwoRunsLeaveOneWorkplace)
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_EQ(first->state(), QProcess::Running);
     // The running program was asked to show its window, and did.
-    EXPECT_TRUE(waitForLog(*first, {},
-                           QStringLiteral("Повторный запуск программы: окно программы показано")
-                               .toUtf8(),
-                           5000));
+    EXPECT_TRUE(waitForLog(
+        *first, {}, QStringLiteral("Повторный запуск программы: окно программы показано").toUtf8(),
+        5000));
     stop(*first);
 
     auto again = start();
