@@ -1,11 +1,11 @@
-# Thin wrapper over CMake: `make run`, `make test`, `make bench`.
+# Thin wrapper over CMake: `make run`, `make test`, `make bench`, `make package`.
 BUILD_DIR ?= build
 BENCH_DIR ?= build-bench
 JOBS ?= $(shell nproc)
 CASH_HOME ?= $(CURDIR)/var
 export CASH_HOME
 
-.PHONY: all deps configure build run test bench demo-db clean
+.PHONY: all deps configure build run test bench demo-db clean package
 
 all: build
 
@@ -32,6 +32,12 @@ run: demo-db
 
 test: build
 	bash scripts/test.sh $(BUILD_DIR)
+
+# The Debian package (CPack) in $(BUILD_DIR), then its check: files, Depends, lintian.
+package: build
+	rm -f $(BUILD_DIR)/cash_*.deb
+	cmake --build $(BUILD_DIR) --target package
+	bash scripts/check-package.sh $(BUILD_DIR)/cash_*.deb
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCASH_BUILD_BENCH=ON -DCASH_BUILD_TESTS=OFF

@@ -10,6 +10,7 @@ PACKAGES=(
     libzip-dev libsodium-dev libkainjow-mustache-dev libzint-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
     xvfb xauth poppler-utils
+    dpkg-dev lintian
 )
 
 missing=()

@@ -1,4 +1,5 @@
 #include "AppContext.h"
+#include "CommandLine.h"
 #include "DocsSetup.h"
 #include "GoodsSetup.h"
 #include "NakladSetup.h"
@@ -9,6 +10,7 @@
 #include "MessageBoxPrompt.h"
 #include "PaymentSetup.h"
 #include "PaysSumSetup.h"
+#include "ProgramIcon.h"
 #include "QtTranslations.h"
 #include "QuitOnSignal.h"
 #include "ReservedSetup.h"
@@ -55,6 +57,9 @@
 
 int main(int argc, char **argv)
 {
+    // --help and --version need no display and no lock.
+    if (const std::optional<int> code = CommandLine::handle(argc, argv))
+        return *code;
     // Parameters, logs and backups hold passwords: nothing the program makes
     // is open to others.
     OwnerOnlyFiles::setForProcess();
@@ -65,13 +70,18 @@ int main(int argc, char **argv)
     if (quitOnSignal.requested())
         return 0;
     SingleInstance instance;
-    if (!instance.tryAcquire())
+    if (!instance.tryAcquire()) {
+        // The running program shows its window; this start still ends quietly.
+        QCoreApplication core(argc, argv);
+        instance.askRunningToShow();
         return 0;
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(Prompt::applicationTitle());
     QApplication::setApplicationDisplayName(Prompt::applicationTitle());
     QtTranslations::installRussian(app);
+    QApplication::setWindowIcon(ProgramIcon::icon());
 
     MessageBoxPrompt prompt;
     prompt.setEnding([&quitOnSignal] { return quitOnSignal.requested(); });
@@ -345,6 +355,7 @@ int main(int argc, char **argv)
                          if (!loggedOut)
                              frmCheck->focusGrid();
                      });
+    instance.serve(&frmMain, [&ctx](const QString &line) { ctx.log().append(line); });
     // Without a window manager "maximised" means nothing: take the screen.
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         frmMain.setGeometry(screen->availableGeometry());

@@ -110,9 +110,11 @@ protected:
     TempDir m_runtime;
 };
 
-TEST_F(ProcessTest, SecondStartEndsSilentlyAndTwoRunsLeaveOneWorkplace)
+TEST_F(ProcessTest, SecondStartShowsTheRunningWindowAndTwoRunsLeaveOneWorkplace)
 {
-    auto first = start();
+    // Qt's own options go on working beside the overrides.
+    auto first = start({QStringLiteral("-platform"), QStringLiteral("offscreen"),
+                        QStringLiteral("Налогообложение=1")});
     ASSERT_TRUE(waitUntilStarted(*first, {}));
     const QStringList firstLogs = QDir(m_home.file(QStringLiteral("Tmp")))
                                       .entryList({QStringLiteral("*.log")});
@@ -125,6 +127,10 @@ TEST_F(ProcessTest, SecondStartEndsSilentlyAndTwoRunsLeaveOneWorkplace)
     EXPECT_LT(t.elapsed(), 2000);
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_EQ(first->state(), QProcess::Running);
+    // The running program was asked to show its window, and did.
+    EXPECT_TRUE(waitForLog(
+        *first, {}, QStringLiteral("Повторный запуск программы: окно программы показано").toUtf8(),
+        5000));
     stop(*first);
 
     auto again = start();

@@ -8,6 +8,7 @@
 #include "settings/PasswordHasher.h"
 #include "support/TempDir.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -26,9 +27,10 @@ struct ToolRun
 };
 
 // The built cash-admin, as `make run` calls it.
-ToolRun runTool(const QStringList &args)
+ToolRun runTool(const QStringList &args, const QString &workDir = QString())
 {
     QProcess p;
+    p.setWorkingDirectory(workDir);
     p.start(QStringLiteral(CASH_ADMIN_EXE), args);
     ToolRun r;
     if (!p.waitForFinished(600000))
@@ -435,6 +437,50 @@ TEST(CashAdmin, RefusesBadCommandLinesAndNeverOverwrites)
     ASSERT_TRUE(st.next());
     EXPECT_EQ(st.row().toInt(0), 20);
     EXPECT_GE(QFileInfo(path).size(), size);
+}
+
+// Help is printed wherever "--help" stands and nothing is done; an unknown
+// option is refused instead of becoming a file name.
+TEST(CashAdmin, HelpNeverActsAndUnknownOptionsAreNoFileNames)
+{
+    TempDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.file(QStringLiteral("H.FDB"));
+    struct Case
+    {
+        QStringList args;
+        int code;
+        const char *out; // on standard output (help) or standard error (refusal)
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "cash-admin КОМАНДА --help"},
+        {{"-h"}, 0, "cash-admin sign-update sign ФАЙЛ_КЛЮЧА АРХИВ"},
+        {{"help", "recalc"}, 0, "cash-admin recalc ПУТЬ\n"},
+        {{"create-db", "--help"}, 0, "Создает новую базу данных"},
+        {{"create-db", path, "--help"}, 0, "Создает новую базу данных"},
+        {{"demo-data", path, "--lots", "5", "-h"}, 0, "N партий товара"},
+        {{"sign-update", "keygen", "--help"}, 0, "sign-update keygen ФАЙЛ_КЛЮЧА"},
+        {{"drop-db", "--help"}, 0, "Использование: cash-admin КОМАНДА"},
+        {{"create-db", "--force"}, 2, "Неизвестный параметр: --force"},
+        {{"create-db", "-"}, 2, "Неизвестный параметр: -"},
+        {{"demo-data", path, "--lot", "5"}, 2, "Неизвестный параметр: --lot"},
+    };
+    for (const Case &c : cases) {
+        const std::string name = c.args.join(' ').toStdString();
+        const ToolRun r = runTool(c.args, dir.path());
+        EXPECT_EQ(r.code, c.code) << name;
+        const QString &text = c.code == 0 ? r.out : r.err;
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.out))) << name << ": " << text.toStdString();
+        if (c.code == 0) {
+            EXPECT_TRUE(r.err.isEmpty()) << name << ": " << r.err.toStdString();
+            EXPECT_TRUE(r.out.contains(QStringLiteral("Коды завершения: 0 - выполнено, 1 - "
+                                                      "ошибка, 2 - неверная командная строка.")))
+                << name;
+        }
+    }
+    EXPECT_TRUE(QDir(dir.path())
+                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                    .isEmpty());
 }
 
 QByteArray bytesOf(const QString &file)

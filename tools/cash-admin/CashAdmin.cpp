@@ -14,13 +14,90 @@
 #include <QSaveFile>
 #include <QTextStream>
 
+#include <algorithm>
+
 CashAdmin::CashAdmin(QTextStream &out, QTextStream &err, const QDate &today)
     : m_out(out), m_err(err), m_today(today)
 {
 }
 
+namespace {
+
+struct Verb
+{
+    const char *name;
+    const char *synopsis; // lines after "cash-admin "
+    const char *about;
+};
+
+const Verb kVerbs[] = {
+    {"create-db", "create-db ПУТЬ",
+     "Создает новую базу данных с текущей схемой. Существующий файл не изменяется."},
+    {"demo-data", "demo-data ПУТЬ [--lots N]",
+     "Записывает демонстрационную аптеку в пустую базу данных: N партий товара\n"
+     "(по умолчанию 300, от 1 до 10000000)."},
+    {"recalc", "recalc ПУТЬ", "Пересчитывает остатки всех партий по движению товара."},
+    {"post-invoice", "post-invoice ПУТЬ ID --storage N --markup P",
+     "Ставит загруженную приходную накладную ID на остаток склада N:\n"
+     "розничная цена = закупочная x (1 + P/100), остатки = количества."},
+    {"sign-update", "sign-update keygen ФАЙЛ_КЛЮЧА\nsign-update sign ФАЙЛ_КЛЮЧА АРХИВ",
+     "keygen: новый ключ подписи обновлений; секретный ключ записывается в\n"
+     "ФАЙЛ_КЛЮЧА (доступ только владельцу), открытый ключ выводится на экран.\n"
+     "sign: подпись архива обновления в файл АРХИВ.sig."},
+};
+
+// The options a verb takes; each is followed by its value.
+const QStringList kValueOptions = {QStringLiteral("--lots"), QStringLiteral("--storage"),
+                                   QStringLiteral("--markup")};
+
+const Verb *findVerb(const QString &name)
+{
+    for (const Verb &verb : kVerbs) {
+        if (name == QLatin1String(verb.name))
+            return &verb;
+    }
+    return nullptr;
+}
+
+QString synopsisLines(const Verb &verb)
+{
+    QString lines;
+    for (const QString &line : QString::fromUtf8(verb.synopsis).split(QLatin1Char('\n')))
+        lines += QStringLiteral("  cash-admin ") + line + QLatin1Char('\n');
+    return lines;
+}
+
+QString commonNotes()
+{
+    return QStringLiteral(
+        "ПУТЬ - файл базы данных или \"сервер:путь\" (\"сервер/порт:путь\") на сервере\n"
+        "Firebird; пользователь и пароль сервера берутся из ISC_USER и ISC_PASSWORD.\n"
+        "\n"
+        "Коды завершения: 0 - выполнено, 1 - ошибка, 2 - неверная командная строка.\n");
+}
+
+bool isHelp(const QString &arg)
+{
+    return arg == QLatin1String("--help") || arg == QLatin1String("-h");
+}
+
+} // namespace
+
 int CashAdmin::run(const QStringList &args)
 {
+    // Help is asked for anywhere on the line, and then nothing is done.
+    const bool helpVerb = args.value(0) == QLatin1String("help");
+    if (helpVerb || std::any_of(args.begin(), args.end(), isHelp))
+        return help(args.value(helpVerb ? 1 : 0));
+    // Whatever looks like an option and is none would otherwise become a
+    // file name ("create-db --force" made a database named "--force").
+    for (int i = 0; i < args.size(); ++i) {
+        const bool value = i > 0 && kValueOptions.contains(args[i - 1]);
+        if (args[i].startsWith(QLatin1Char('-')) && !value && !kValueOptions.contains(args[i])) {
+            m_err << QStringLiteral("Неизвестный параметр: %1").arg(args[i]) << Qt::endl;
+            return usage();
+        }
+    }
     if (args.size() == 2 && args[0] == QLatin1String("create-db"))
         return createDb(args[1]);
     if (args.size() == 2 && args[0] == QLatin1String("recalc"))
@@ -54,16 +131,32 @@ int CashAdmin::run(const QStringList &args)
     return usage();
 }
 
+int CashAdmin::help(const QString &verbName)
+{
+    if (const Verb *verb = findVerb(verbName)) {
+        m_out << QStringLiteral("Использование:\n") << synopsisLines(*verb) << '\n'
+              << QString::fromUtf8(verb->about) << "\n\n"
+              << commonNotes();
+        m_out.flush();
+        return 0;
+    }
+    m_out << QStringLiteral("Использование: cash-admin КОМАНДА [ПАРАМЕТРЫ]\n"
+                            "Обслуживание базы данных кассового терминала аптеки.\n\n");
+    for (const Verb &verb : kVerbs)
+        m_out << synopsisLines(verb);
+    m_out << QStringLiteral("\n  cash-admin --help                справка\n"
+                            "  cash-admin КОМАНДА --help        справка по команде\n\n")
+          << commonNotes();
+    m_out.flush();
+    return 0;
+}
+
 int CashAdmin::usage()
 {
-    m_err << QStringLiteral("Использование:\n"
-                            "  cash-admin create-db ПУТЬ\n"
-                            "  cash-admin demo-data ПУТЬ [--lots N]\n"
-                            "  cash-admin recalc ПУТЬ\n"
-                            "  cash-admin post-invoice ПУТЬ ID --storage N --markup P\n"
-                            "  cash-admin sign-update keygen ФАЙЛ_КЛЮЧА\n"
-                            "  cash-admin sign-update sign ФАЙЛ_КЛЮЧА АРХИВ")
-          << Qt::endl;
+    m_err << QStringLiteral("Использование:\n");
+    for (const Verb &verb : kVerbs)
+        m_err << synopsisLines(verb);
+    m_err << QStringLiteral("Справка: cash-admin --help") << Qt::endl;
     return 2;
 }
 

@@ -31,7 +31,7 @@ public:
     CashAdmin(QTextStream &out, QTextStream &err, const QDate &today);
 
     // `args` without the program name. Returns the process exit code:
-    // 0 done, 1 failed, 2 wrong command line.
+    // 0 done, 1 failed, 2 wrong command line. "--help" anywhere only prints help.
     int run(const QStringList &args);
 
     static constexpr int DefaultLots = 300;
@@ -44,6 +44,8 @@ private:
                     const QString &markup);
     int signUpdateKeygen(const QString &keyFile);
     int signUpdateSign(const QString &keyFile, const QString &archive);
+    // The help of one verb, or of them all: on standard output, exit code 0.
+    int help(const QString &verbName);
     int usage();
     fb::ConnectParams params(const QString &path) const;
     // An existing database, checked and upgraded; false (the reason told) when refused.
