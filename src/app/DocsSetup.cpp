@@ -11,6 +11,7 @@
 #include "printing/ReportEngine.h"
 #include "settings/GridAppearance.h"
 #include "settings/Settings.h"
+#include "settings/TUsers.h"
 #include "stock/TfrmAssortiment.h"
 #include "stock/TfrmFindTovar.h"
 
@@ -51,5 +52,10 @@ DocsSetup::DocsSetup(Parts parts)
     m_window = new TfrmDocs(ctx.data().DB(), ctx.prompt(), ctx.clock(), &ctx.data().params(),
                             ctx.computerName(), std::move(links));
     TfrmDocs *w = m_window;
-    parts.main.dock(TfrmMain::pgDocs, {w, [w] { w->FormShow(); }, [w] { w->FormHide(); }, nullptr});
+    parts.main.dock(TfrmMain::pgDocs, {w,
+                                       [w, &setup] {
+                                           w->applyRights(setup.users().rights());
+                                           w->FormShow();
+                                       },
+                                       [w] { w->FormHide(); }, nullptr});
 }

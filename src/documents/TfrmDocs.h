@@ -20,6 +20,7 @@ class QStandardItemModel;
 class QTabWidget;
 class QTableView;
 class QToolButton;
+struct UserRights;
 
 namespace fb {
 class Attachment;
@@ -40,6 +41,10 @@ public:
              QString computerName, DocsLinks links, QWidget *parent = nullptr);
     ~TfrmDocs() override;
 
+    // What the logged-in user may see and change: the incoming and outgoing
+    // tabs by their view rights; without the edit right a tab's grids are
+    // read-only (no edit in place, no deletion).
+    void applyRights(const UserRights &rights);
     // The show handler: layouts, print menus, lists, remembered filters.
     void FormShow();
     // The hide handler: layouts and choices saved.
