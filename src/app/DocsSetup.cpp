@@ -15,7 +15,7 @@
 #include "stock/TfrmAssortiment.h"
 #include "stock/TfrmFindTovar.h"
 
-DocsSetup::DocsSetup(Parts parts)
+DocsSetup::DocsSetup(Parts parts) : m_main(parts.main)
 {
     AppContext &ctx = parts.ctx;
     SettingsSetup &setup = parts.settings;
@@ -58,4 +58,12 @@ DocsSetup::DocsSetup(Parts parts)
                                            w->FormShow();
                                        },
                                        [w] { w->FormHide(); }, nullptr});
+}
+
+bool DocsSetup::takeScan(const QString &code)
+{
+    if (m_main.activePage() != TfrmMain::pgDocs)
+        return false;
+    m_window->codeScanned(code);
+    return true;
 }

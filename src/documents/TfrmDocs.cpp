@@ -18,6 +18,7 @@
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -212,6 +213,26 @@ void TfrmDocs::applyRights(const UserRights &rights)
                                                            : QAbstractItemView::NoEditTriggers);
     actDeletePrihod->setEnabled(rights.EN_PRIHOD_EDIT);
     actDeleteCheck->setEnabled(rights.EN_RASHOD_EDIT);
+}
+
+void TfrmDocs::codeScanned(const QString &code)
+{
+    // Each key goes to the control focused at that moment: the first
+    // character of a cell opens its editor, which takes the rest.
+    auto press = [this](int key, const QString &text) {
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus || !isAncestorOf(focus))
+            return false;
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(focus, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(focus, &up);
+        return true;
+    };
+    for (const QChar c : code)
+        if (!press(0, QString(c)))
+            return;
+    press(Qt::Key_Return, QStringLiteral("\r"));
 }
 
 void TfrmDocs::FormShow()

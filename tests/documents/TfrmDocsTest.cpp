@@ -364,6 +364,46 @@ TEST_F(TfrmDocsTest, TheTabsAndTheirEditsFollowTheUsersRights)
     }
 }
 
+// A serial scan while the documents window is active is the window's own
+// input: on the barcode cell of an invoice line it is that line's barcode.
+TEST_F(TfrmDocsTest, AScanGoesIntoTheFocusedInvoiceCell)
+{
+    StockTestDb db(m_att);
+    db.addName(101, QStringLiteral("Анальгин"));
+    const int lot = db.addLot({db.addDocument(), 101, 201, Quantity(4), Money(10)});
+    db.exec("UPDATE TBL_PRIHOD_DOC SET DATA_DOC = :D", {{"D", m_clock.today()}});
+    const QString code = QStringLiteral("4601234567893");
+    auto scanned = [&] {
+        return db.scalar("SELECT COUNT(*) FROM TBL_PRIHOD_DOC_LINES WHERE ID = :ID AND EAN13 = :C",
+                         {{"ID", int64_t(lot)}, {"C", code}});
+    };
+    for (const bool edit : {true, false}) {
+        SCOPED_TRACE(edit ? "may edit" : "read-only");
+        UserRights rights;
+        rights.EN_PRIHOD_VIEW = rights.EN_RASHOD_VIEW = true;
+        rights.EN_PRIHOD_EDIT = edit;
+        auto w = window();
+        w->applyRights(rights);
+        w->show();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        ASSERT_EQ(w->invoiceLines()->rowCount(), 1);
+        const int ean = w->invoiceLines()->columnCount() - 1; // "Штрих-код"
+        w->gridPrihodLines->setCurrentIndex(w->invoiceLines()->index(0, ean));
+        w->gridPrihodLines->setFocus();
+        w->codeScanned(code);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(scanned(), edit ? 1 : 0);
+        // a scan with nothing of the window focused goes nowhere
+        db.exec("UPDATE TBL_PRIHOD_DOC_LINES SET EAN13 = NULL");
+        if (QWidget *focus = QApplication::focusWidget())
+            focus->clearFocus();
+        w->codeScanned(code);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(scanned(), 0);
+    }
+}
+
 TEST_F(TfrmDocsTest, ASoldInvoiceOpensTheReplacementWindow)
 {
     StockTestDb db(m_att);
