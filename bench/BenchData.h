@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Prompt.h"
 #include "data/fb/Fb.h"
 
 #include <QDate>
@@ -9,6 +10,28 @@
 #include <functional>
 
 namespace BenchData {
+
+// A prompt for windows under a benchmark: it answers nothing and counts the
+// messages, since a message shown during a run is a fault of the run.
+class CountingPrompt : public Prompt
+{
+public:
+    int message(const QString &, const QString &, Icon, int, int defaultButton) override
+    {
+        ++messages;
+        return defaultButton;
+    }
+    std::optional<QString> inputText(const QString &, const QString &, const QString &,
+                                     bool) override
+    {
+        return std::nullopt;
+    }
+    QString chooseFile(const QString &, const QString &, const QString &, bool) override
+    {
+        return {};
+    }
+    int messages = 0;
+};
 
 // Attaches a copy of a generated database in `dir` (the original stays as
 // made); an empty attachment when it cannot be copied.

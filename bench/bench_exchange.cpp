@@ -107,28 +107,6 @@ void SearchWhileUploading(benchmark::State &state, QString file)
     state.counters["worst_keystroke_ms"] = worstMs;
 }
 
-// The stock view shows no message while typing; one counted here is a fault
-// of the run.
-class CountingPrompt : public Prompt
-{
-public:
-    int message(const QString &, const QString &, Icon, int, int defaultButton) override
-    {
-        ++messages;
-        return defaultButton;
-    }
-    std::optional<QString> inputText(const QString &, const QString &, const QString &,
-                                     bool) override
-    {
-        return std::nullopt;
-    }
-    QString chooseFile(const QString &, const QString &, const QString &, bool) override
-    {
-        return {};
-    }
-    int messages = 0;
-};
-
 double median(std::vector<double> values)
 {
     if (values.empty())
@@ -145,7 +123,8 @@ void TypingWhileUploading(benchmark::State &state, QString file)
 {
     QTemporaryDir dir;
     fb::Attachment att = BenchData::attachCopy(dir, file); // the view writes its snapshot
-    CountingPrompt prompt;
+    // the stock view shows no message while typing: one counted is a fault of the run
+    BenchData::CountingPrompt prompt;
     SystemClock clock;
     AssortimentLinks links;
     links.stockPageActive = [] { return true; };

@@ -11,10 +11,11 @@
 #include "printing/ReportEngine.h"
 #include "settings/GridAppearance.h"
 #include "settings/Settings.h"
+#include "settings/TUsers.h"
 #include "stock/TfrmAssortiment.h"
 #include "stock/TfrmFindTovar.h"
 
-DocsSetup::DocsSetup(Parts parts)
+DocsSetup::DocsSetup(Parts parts) : m_main(parts.main)
 {
     AppContext &ctx = parts.ctx;
     SettingsSetup &setup = parts.settings;
@@ -51,5 +52,18 @@ DocsSetup::DocsSetup(Parts parts)
     m_window = new TfrmDocs(ctx.data().DB(), ctx.prompt(), ctx.clock(), &ctx.data().params(),
                             ctx.computerName(), std::move(links));
     TfrmDocs *w = m_window;
-    parts.main.dock(TfrmMain::pgDocs, {w, [w] { w->FormShow(); }, [w] { w->FormHide(); }, nullptr});
+    parts.main.dock(TfrmMain::pgDocs, {w,
+                                       [w, &setup] {
+                                           w->applyRights(setup.users().rights());
+                                           w->FormShow();
+                                       },
+                                       [w] { w->FormHide(); }, nullptr});
+}
+
+bool DocsSetup::takeScan(const QString &code)
+{
+    if (m_main.activePage() != TfrmMain::pgDocs)
+        return false;
+    m_window->codeScanned(code);
+    return true;
 }

@@ -37,8 +37,12 @@ public:
         m_returnCheck = std::move(returnCheck);
     }
     TfrmDocs *window() const { return m_window; }
+    // A serial scan while the documents page is active belongs to the
+    // documents window, not to the check behind it: true when taken.
+    bool takeScan(const QString &code);
 
 private:
+    TfrmMain &m_main;
     std::function<bool(int checkId)> m_returnCheck;
     TfrmDocs *m_window = nullptr;
 };

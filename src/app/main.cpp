@@ -253,7 +253,11 @@ int main(int argc, char **argv)
     // The serial scanner of the settings; its codes take the typed codes' path.
     SerialScanner scanner(prompt);
     scanner.setLog(stockLinks.log);
-    QObject::connect(&scanner, &SerialScanner::codeScanned, frmCheck, &TfrmCheck::codeScanned);
+    QObject::connect(&scanner, &SerialScanner::codeScanned, frmCheck,
+                     [&docs, frmCheck](const QString &code) {
+                         if (!docs.takeScan(code))
+                             frmCheck->codeScanned(code);
+                     });
     auto followScannerSetting = [&scanner, &settingsSetup] {
         const QString port = SerialScanner::portOfSetting(settingsSetup.settings().CBScaner);
         if (port != scanner.portName())

@@ -55,12 +55,21 @@ Query catalog(const CatalogFilter &filter)
         "SUM(PDL.QNT_RESERVED) AS QNT_RESERVED, "
         "MIN(PDL.PRICE_DISTR) AS MIN_PRICE_DISTR, MAX(PDL.PRICE_DISTR) AS MAX_PRICE_DISTR, "
         "MIN(PDL.PRICE_ROZN) AS MIN_PRICE_ROZN, MAX(PDL.PRICE_ROZN) AS MAX_PRICE_ROZN, "
-        "MIN(PD.DATA_DOC) AS FIRST_DATE, MAX(PD.DATA_DOC) AS LAST_DATE, COUNT(*) AS CNT "
-        "FROM TBL_PRIHOD_DOC_LINES PDL "
-        "JOIN TBL_PRIHOD_DOC PD ON PD.ID = PDL.PRIHOD_DOC_ID ");
+        "MIN(PD.DATA_DOC) AS FIRST_DATE, MAX(PD.DATA_DOC) AS LAST_DATE, COUNT(*) AS CNT ");
+    // The join order is fixed by "+ 0" (an index unusable on that side), not
+    // left to index statistics: those of a database filled after its creation
+    // are empty and made Firebird read every line and look its document up.
+    // Without a name the few documents lead to their lines; with a name the
+    // matching names lead to their lines through the goods index.
     const QString name = filter.name.trimmed();
-    if (!name.isEmpty())
-        q.sql += QStringLiteral("JOIN TBL_TRADE_NAME T ON T.SERVER_ID = PDL.TRADE_NAME_ID ");
+    if (name.isEmpty())
+        q.sql += QStringLiteral("FROM TBL_PRIHOD_DOC PD "
+                                "JOIN TBL_PRIHOD_DOC_LINES PDL ON PDL.PRIHOD_DOC_ID = PD.ID + 0 ");
+    else
+        q.sql +=
+            QStringLiteral("FROM TBL_TRADE_NAME T "
+                           "JOIN TBL_PRIHOD_DOC_LINES PDL ON PDL.TRADE_NAME_ID = T.SERVER_ID + 0 "
+                           "JOIN TBL_PRIHOD_DOC PD ON PD.ID = PDL.PRIHOD_DOC_ID + 0 ");
     q.sql += QStringLiteral("WHERE PD.STATUS_NAKLAD = 3");
     if (!name.isEmpty()) {
         q.sql += QStringLiteral(" AND LOWER(T.TRADE_NAME) CONTAINING LOWER(:FIND_NAME)");
@@ -219,7 +228,7 @@ QStringList seriesOf(fb::Attachment &att, int tradeNameId)
     QStringList out;
     forEachRow(att,
                {QStringLiteral("SELECT DISTINCT L.SERIES_TOVAR FROM TBL_PRIHOD_DOC_LINES L "
-                               "JOIN TBL_PRIHOD_DOC PD ON PD.ID = L.PRIHOD_DOC_ID "
+                               "JOIN TBL_PRIHOD_DOC PD ON PD.ID = L.PRIHOD_DOC_ID + 0 "
                                "WHERE L.TRADE_NAME_ID = :ID AND PD.STATUS_NAKLAD = 3 "
                                "AND L.SERIES_TOVAR IS NOT NULL ORDER BY 1"),
                 {{QStringLiteral("ID"), int64_t(tradeNameId)}}},
@@ -263,6 +272,9 @@ Query history(const HistoryFilter &f)
         salePeriod += QStringLiteral(" AND %1 < :TIME_TILL").arg(when);
         q.values.emplace_back(QStringLiteral("TIME_TILL"), dayStart(f.till.addDays(1)));
     }
+    // The item's lines lead both halves (the goods index), then their
+    // documents and their sales by key: "+ 0" keeps the other ways shut, so
+    // empty index statistics cannot make Firebird read every check line.
     // Each arrival is followed by the sales of its batch: ordered by the
     // document date and batch, then arrival before sales, then check time;
     // loadHistory sorts by these keys (a server sort of the wide rows is
@@ -278,7 +290,7 @@ Query history(const HistoryFilter &f)
                 "L.FASOVKA AS FASOVKA, PD.DATA_DOC AS O_DATE, L.ID AS O_LINE, 0 AS O_KIND, "
                 "CAST(NULL AS TIMESTAMP) AS O_TIME, 0 AS O_ID "
                 "FROM TBL_PRIHOD_DOC_LINES L "
-                "JOIN TBL_PRIHOD_DOC PD ON PD.ID = L.PRIHOD_DOC_ID "
+                "JOIN TBL_PRIHOD_DOC PD ON PD.ID = L.PRIHOD_DOC_ID + 0 "
                 "LEFT JOIN TBL_NAKLAD_TYPES NT ON NT.ID = PD.INVOICE_TYPE_ID "
                 "LEFT JOIN TBL_DISTRIBS DS ON DS.ID = PD.DISTRIB_ID "
                 "WHERE %1 "
@@ -288,10 +300,10 @@ Query history(const HistoryFilter &f)
                 "COALESCE(CL.PRICE_WITH_DISCOUNT, CL.PRICE_SALE), L.SERIES_TOVAR, L.GDATE, "
                 "CAST(COALESCE(CLI.NAME_CLIENT, PT.NAME_POINT) AS VARCHAR(250)), "
                 "COALESCE(CL.FASOVKA, L.FASOVKA), PD.DATA_DOC, L.ID, 1, %2, CL.ID "
-                "FROM TBL_CHECK_LINES CL "
-                "JOIN TBL_CHECK C ON C.ID = CL.CHECK_ID "
-                "JOIN TBL_PRIHOD_DOC_LINES L ON L.ID = CL.PRIHOD_DOC_TOVAR "
-                "JOIN TBL_PRIHOD_DOC PD ON PD.ID = L.PRIHOD_DOC_ID "
+                "FROM TBL_PRIHOD_DOC_LINES L "
+                "JOIN TBL_PRIHOD_DOC PD ON PD.ID = L.PRIHOD_DOC_ID + 0 "
+                "JOIN TBL_CHECK_LINES CL ON CL.PRIHOD_DOC_TOVAR = L.ID + 0 "
+                "JOIN TBL_CHECK C ON C.ID = CL.CHECK_ID + 0 "
                 "LEFT JOIN TBL_TYPES_PAY TP ON TP.ID = C.TYPE_PAY "
                 "LEFT JOIN TBL_CLIENTS CLI ON CLI.ID = C.CLIENT_ID "
                 "LEFT JOIN TBL_TORG_POINTS PT ON C.AGENT_ID < 0 AND PT.ID = -C.AGENT_ID "
@@ -370,7 +382,7 @@ std::vector<Choice> suppliersOf(fb::Attachment &att, int tradeNameId)
     forEachRow(att,
                {QStringLiteral("SELECT DISTINCT DS.ID, DS.NAME_DISTRIB "
                                "FROM TBL_PRIHOD_DOC_LINES L "
-                               "JOIN TBL_PRIHOD_DOC PD ON PD.ID = L.PRIHOD_DOC_ID "
+                               "JOIN TBL_PRIHOD_DOC PD ON PD.ID = L.PRIHOD_DOC_ID + 0 "
                                "JOIN TBL_DISTRIBS DS ON DS.ID = PD.DISTRIB_ID "
                                "WHERE L.TRADE_NAME_ID = :ID ORDER BY 2, 1"),
                 {{QStringLiteral("ID"), int64_t(tradeNameId)}}},

@@ -9,6 +9,7 @@
 #include "data/ParamsStore.h"
 #include "data/fb/Fb.h"
 #include "printing/PrintMenu.h"
+#include "settings/TUsers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -77,6 +79,11 @@ public:
     BusyCursor(const BusyCursor &) = delete;
     BusyCursor &operator=(const BusyCursor &) = delete;
 };
+
+// The invoice lines are edited in place, typing starts an edit.
+constexpr QAbstractItemView::EditTriggers kLineEditTriggers = QAbstractItemView::DoubleClicked |
+                                                              QAbstractItemView::EditKeyPressed |
+                                                              QAbstractItemView::AnyKeyPressed;
 
 } // namespace
 
@@ -179,9 +186,7 @@ QWidget *TfrmDocs::buildPrihodTab()
     splitPrihod->addWidget(gridPrihod);
     gridPrihodLines =
         DocsGrid::makeGrid(splitPrihod, QStringLiteral("gridPrihodLines"), m_invoiceLines);
-    gridPrihodLines->setEditTriggers(QAbstractItemView::DoubleClicked |
-                                     QAbstractItemView::EditKeyPressed |
-                                     QAbstractItemView::AnyKeyPressed);
+    gridPrihodLines->setEditTriggers(kLineEditTriggers);
     splitPrihod->addWidget(buildLinesPanel(&tabPrihodLines, &gridPrihodLines, splitPrihod));
     connect(m_invoiceLines, &QStandardItemModel::itemChanged, this, &TfrmDocs::lineEdited);
 
@@ -193,6 +198,41 @@ QWidget *TfrmDocs::buildPrihodTab()
     layout->addLayout(buttons);
     layout->addWidget(splitPrihod, 1);
     return page;
+}
+
+void TfrmDocs::applyRights(const UserRights &rights)
+{
+    pcDocs->setTabVisible(tabPrihod, rights.EN_PRIHOD_VIEW);
+    pcDocs->setTabVisible(tabRashod, rights.EN_RASHOD_VIEW);
+    if (!pcDocs->isTabVisible(pcDocs->currentIndex()))
+        pcDocs->setCurrentIndex(rights.EN_PRIHOD_VIEW   ? tabPrihod
+                                : rights.EN_RASHOD_VIEW ? tabRashod
+                                                        : tabInOrders);
+    // A read-only grid neither edits its rows nor deletes them (Ctrl+Del).
+    gridPrihodLines->setEditTriggers(rights.EN_PRIHOD_EDIT ? kLineEditTriggers
+                                                           : QAbstractItemView::NoEditTriggers);
+    actDeletePrihod->setEnabled(rights.EN_PRIHOD_EDIT);
+    actDeleteCheck->setEnabled(rights.EN_RASHOD_EDIT);
+}
+
+void TfrmDocs::codeScanned(const QString &code)
+{
+    // Each key goes to the control focused at that moment: the first
+    // character of a cell opens its editor, which takes the rest.
+    auto press = [this](int key, const QString &text) {
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus || !isAncestorOf(focus))
+            return false;
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(focus, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(focus, &up);
+        return true;
+    };
+    for (const QChar c : code)
+        if (!press(0, QString(c)))
+            return;
+    press(Qt::Key_Return, QStringLiteral("\r"));
 }
 
 void TfrmDocs::FormShow()
@@ -541,6 +581,8 @@ void TfrmDocs::btnLoadClick()
 
 void TfrmDocs::deleteInvoice()
 {
+    if (!actDeletePrihod->isEnabled())
+        return;
     const int doc = selectedKey(gridPrihod);
     if (doc <= 0)
         return;

@@ -20,6 +20,7 @@ class QStandardItemModel;
 class QTabWidget;
 class QTableView;
 class QToolButton;
+struct UserRights;
 
 namespace fb {
 class Attachment;
@@ -40,6 +41,14 @@ public:
              QString computerName, DocsLinks links, QWidget *parent = nullptr);
     ~TfrmDocs() override;
 
+    // What the logged-in user may see and change: the incoming and outgoing
+    // tabs by their view rights; without the edit right a tab's grids are
+    // read-only (no edit in place, no deletion).
+    void applyRights(const UserRights &rights);
+    // A code from the serial scanner while this window is active: typed into
+    // the focused control as a keyboard scanner types it, Enter included, so
+    // an editable invoice line cell takes it like typed text.
+    void codeScanned(const QString &code);
     // The show handler: layouts, print menus, lists, remembered filters.
     void FormShow();
     // The hide handler: layouts and choices saved.

@@ -304,6 +304,8 @@ void TfrmDocs::printSalesReceipt()
 
 void TfrmDocs::deleteCheck()
 {
+    if (!actDeleteCheck->isEnabled())
+        return;
     const int check = selectedKey(gridRashod);
     if (check <= 0)
         return;

@@ -3,6 +3,7 @@
 
 #include "common/Clock.h"
 #include "data/ParamsStore.h"
+#include "settings/TUsers.h"
 #include "stock/StockTestDb.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
@@ -12,11 +13,13 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QApplication>
 #include <QFile>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -278,6 +281,127 @@ TEST_F(TfrmDocsTest, DeletingDocumentsRecalculatesTheStock)
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM TBL_CHECK WHERE ID = :ID", {{"ID", int64_t(id)}}), 0);
     EXPECT_EQ(m_recalcs, 2);
     EXPECT_EQ(m_refreshes, 1);
+}
+
+// The view rights show the incoming and outgoing tabs; without the edit right
+// a tab's grids are read-only: typing edits no line, Ctrl+Del deletes nothing.
+TEST_F(TfrmDocsTest, TheTabsAndTheirEditsFollowTheUsersRights)
+{
+    struct Case
+    {
+        const char *user;
+        bool prihodView, prihodEdit, rashodView, rashodEdit;
+    };
+    const Case cases[] = {{"both edit", true, true, true, true},
+                          {"views only", true, false, true, false},
+                          {"incoming edit only", true, true, true, false},
+                          {"outgoing only", false, false, true, true},
+                          {"incoming only", true, true, false, false}};
+    StockTestDb db(m_att);
+    db.addName(101, QStringLiteral("Анальгин"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.user);
+        db.exec("DELETE FROM TBL_CHECK");
+        db.exec("DELETE FROM TBL_PRIHOD_DOC");
+        const int doc = db.addDocument();
+        const int lot = db.addLot({doc, 101, 201, Quantity(4), Money(10)});
+        db.exec("UPDATE TBL_PRIHOD_DOC SET DATA_DOC = :D", {{"D", m_clock.today()}});
+        const int checkId = check(1);
+        UserRights rights;
+        rights.EN_PRIHOD_VIEW = c.prihodView;
+        rights.EN_PRIHOD_EDIT = c.prihodEdit;
+        rights.EN_RASHOD_VIEW = c.rashodView;
+        rights.EN_RASHOD_EDIT = c.rashodEdit;
+        ScriptedPrompt prompt; // answers left over stay with their case
+        auto w = std::make_unique<TfrmDocs>(m_att, prompt, m_clock, nullptr,
+                                            QStringLiteral("KASSA1"), m_links);
+        w->resize(1366, 700);
+        w->applyRights(rights);
+        w->show();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        w->FormShow();
+        EXPECT_EQ(w->pcDocs->isTabVisible(TfrmDocs::tabPrihod), c.prihodView);
+        EXPECT_EQ(w->pcDocs->isTabVisible(TfrmDocs::tabRashod), c.rashodView);
+        EXPECT_TRUE(w->pcDocs->isTabVisible(w->pcDocs->currentIndex()));
+
+        // typing a quantity into the line grid, then Enter
+        w->pcDocs->setCurrentIndex(TfrmDocs::tabPrihod);
+        ASSERT_EQ(w->invoiceLines()->rowCount(), 1);
+        w->gridPrihodLines->setCurrentIndex(w->invoiceLines()->index(0, 2));
+        w->gridPrihodLines->setFocus();
+        QTest::keyClick(w->gridPrihodLines, Qt::Key_7);
+        QWidget *editor = QApplication::focusWidget();
+        const bool editing =
+            editor && editor != w->gridPrihodLines && w->gridPrihodLines->isAncestorOf(editor);
+        EXPECT_EQ(editing, c.prihodEdit);
+        if (editing)
+            QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(db.scalar("SELECT QNT FROM TBL_PRIHOD_DOC_LINES WHERE ID = :ID",
+                            {{"ID", int64_t(lot)}}),
+                  c.prihodEdit ? 7 : 4);
+
+        // Ctrl+Del on each list, answered yes where a question comes
+        prompt.queueButton(Prompt::Yes);
+        prompt.queueButton(Prompt::Yes);
+        w->gridPrihod->setCurrentIndex(w->invoices()->index(0, 0));
+        w->gridPrihod->setFocus();
+        QTest::keyClick(w->gridPrihod, Qt::Key_Delete, Qt::ControlModifier);
+        w->pcDocs->setCurrentIndex(TfrmDocs::tabRashod);
+        ASSERT_GE(rowOf(w->checks(), checkId), 0);
+        w->gridRashod->setCurrentIndex(w->checks()->index(rowOf(w->checks(), checkId), 0));
+        w->gridRashod->setFocus();
+        QTest::keyClick(w->gridRashod, Qt::Key_Delete, Qt::ControlModifier);
+        EXPECT_EQ(
+            db.scalar("SELECT COUNT(*) FROM TBL_PRIHOD_DOC WHERE ID = :ID", {{"ID", int64_t(doc)}}),
+            c.prihodEdit ? 0 : 1);
+        EXPECT_EQ(
+            db.scalar("SELECT COUNT(*) FROM TBL_CHECK WHERE ID = :ID", {{"ID", int64_t(checkId)}}),
+            c.rashodEdit ? 0 : 1);
+        if (!c.prihodEdit && !c.rashodEdit)
+            EXPECT_TRUE(prompt.messages().empty()) << prompt.texts().join('|').toStdString();
+    }
+}
+
+// A serial scan while the documents window is active is the window's own
+// input: on the barcode cell of an invoice line it is that line's barcode.
+TEST_F(TfrmDocsTest, AScanGoesIntoTheFocusedInvoiceCell)
+{
+    StockTestDb db(m_att);
+    db.addName(101, QStringLiteral("Анальгин"));
+    const int lot = db.addLot({db.addDocument(), 101, 201, Quantity(4), Money(10)});
+    db.exec("UPDATE TBL_PRIHOD_DOC SET DATA_DOC = :D", {{"D", m_clock.today()}});
+    const QString code = QStringLiteral("4601234567893");
+    auto scanned = [&] {
+        return db.scalar("SELECT COUNT(*) FROM TBL_PRIHOD_DOC_LINES WHERE ID = :ID AND EAN13 = :C",
+                         {{"ID", int64_t(lot)}, {"C", code}});
+    };
+    for (const bool edit : {true, false}) {
+        SCOPED_TRACE(edit ? "may edit" : "read-only");
+        UserRights rights;
+        rights.EN_PRIHOD_VIEW = rights.EN_RASHOD_VIEW = true;
+        rights.EN_PRIHOD_EDIT = edit;
+        auto w = window();
+        w->applyRights(rights);
+        w->show();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        ASSERT_EQ(w->invoiceLines()->rowCount(), 1);
+        const int ean = w->invoiceLines()->columnCount() - 1; // "Штрих-код"
+        w->gridPrihodLines->setCurrentIndex(w->invoiceLines()->index(0, ean));
+        w->gridPrihodLines->setFocus();
+        w->codeScanned(code);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(scanned(), edit ? 1 : 0);
+        // a scan with nothing of the window focused goes nowhere
+        db.exec("UPDATE TBL_PRIHOD_DOC_LINES SET EAN13 = NULL");
+        if (QWidget *focus = QApplication::focusWidget())
+            focus->clearFocus();
+        w->codeScanned(code);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(scanned(), 0);
+    }
 }
 
 TEST_F(TfrmDocsTest, ASoldInvoiceOpensTheReplacementWindow)
