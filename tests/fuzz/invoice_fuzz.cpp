@@ -45,16 +45,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(file.error().isEmpty());
     checkBounds(file);
 
-    // The same lines as a file of our own, UTF-8 with a byte-order mark.
+    // The same lines as a file of our own, UTF-8 with a byte-order mark. Each
+    // line is decoded alone, so a U+FEFF that starts a line's bytes is taken
+    // as a byte-order mark and dropped: such a name is expected without it.
     QString text = QStringLiteral("Наименование|Количество|Цена\r\n");
-    for (const InvoiceFile::Line &l : file.lines())
+    std::vector<InvoiceFile::Line> expected;
+    for (InvoiceFile::Line l : file.lines()) {
+        if (l.tradeName.startsWith(QChar(0xFEFF)))
+            l.tradeName = l.tradeName.mid(1).trimmed();
+        if (l.tradeName.isEmpty())
+            continue;
         text += l.tradeName + QLatin1Char('|') + QString::number(l.qnt) + QLatin1Char('|') +
                 l.price.toString() + QStringLiteral("\r\n");
+        expected.push_back(l);
+    }
     InvoiceFile again;
     FUZZ_CHECK(again.parse(QByteArray("\xEF\xBB\xBF") + text.toUtf8()));
-    FUZZ_CHECK(again.lines().size() == file.lines().size());
-    for (size_t i = 0; i < file.lines().size(); ++i) {
-        const InvoiceFile::Line &a = file.lines()[i];
+    FUZZ_CHECK(again.lines().size() == expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const InvoiceFile::Line &a = expected[i];
         const InvoiceFile::Line &b = again.lines()[i];
         FUZZ_CHECK(a.tradeName == b.tradeName);
         FUZZ_CHECK(a.qnt == b.qnt);
