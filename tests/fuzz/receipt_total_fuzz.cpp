@@ -25,13 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::memcpy(&kopecks, data, std::min(size, sizeof kopecks));
     kopecks = qAbs(kopecks % 100000000000000LL); // what NUMERIC(15,2) holds
     const QString rubles = ReceiptTask::rublesText(kopecks);
-    const QString asString =
-        QStringLiteral("{\"fiscalParams\": {\"total\": \"%1\"}}").arg(rubles);
+    const QString asString = QStringLiteral("{\"fiscalParams\": {\"total\": \"%1\"}}").arg(rubles);
     FUZZ_CHECK(ReceiptTask::readTotal(asString) == kopecks);
     // Doubles carry every kopeck up to 2^53 / 100 rubles.
     if (kopecks < (qint64(1) << 50)) {
-        const QString asNumber =
-            QStringLiteral("{\"fiscalParams\": {\"total\": %1}}").arg(rubles);
+        const QString asNumber = QStringLiteral("{\"fiscalParams\": {\"total\": %1}}").arg(rubles);
         FUZZ_CHECK(ReceiptTask::readTotal(asNumber) == kopecks);
     }
 
