@@ -82,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (text.size() < 37) {
         FUZZ_CHECK(code == text);
     } else {
-        FUZZ_CHECK(code.size() >= text.size() - 1 && code.size() <= text.size() + 2);
+        // Two characters a scanner put for each separator come out as one.
+        FUZZ_CHECK(code.size() >= text.size() - 2 && code.size() <= text.size() + 2);
         FUZZ_CHECK(code.contains(ReceiptTask::GS));
         FUZZ_CHECK(code.left(31) == text.left(31));
     }
