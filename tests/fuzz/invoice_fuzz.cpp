@@ -50,14 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // as a byte-order mark and dropped: such a name is expected without it.
     QString text = QStringLiteral("Наименование|Количество|Цена\r\n");
     std::vector<InvoiceFile::Line> expected;
-    for (InvoiceFile::Line l : file.lines()) {
-        if (l.tradeName.startsWith(QChar(0xFEFF)))
-            l.tradeName = l.tradeName.mid(1).trimmed();
-        if (l.tradeName.isEmpty())
+    for (const InvoiceFile::Line &l : file.lines()) {
+        InvoiceFile::Line e = l;
+        if (e.tradeName.startsWith(QChar(0xFEFF)))
+            e.tradeName = e.tradeName.mid(1).trimmed();
+        if (e.tradeName.isEmpty())
             continue;
         text += l.tradeName + QLatin1Char('|') + QString::number(l.qnt) + QLatin1Char('|') +
                 l.price.toString() + QStringLiteral("\r\n");
-        expected.push_back(l);
+        expected.push_back(e);
     }
     InvoiceFile again;
     FUZZ_CHECK(again.parse(QByteArray("\xEF\xBB\xBF") + text.toUtf8()));
