@@ -1,11 +1,13 @@
-# Thin wrapper over CMake: `make run`, `make test`, `make bench`, `make package`.
+# Thin wrapper over CMake: `make run`, `make test`, `make bench`, `make fuzz`, `make package`.
 BUILD_DIR ?= build
 BENCH_DIR ?= build-bench
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 30
 JOBS ?= $(shell nproc)
 CASH_HOME ?= $(CURDIR)/var
 export CASH_HOME
 
-.PHONY: all deps configure build run test bench demo-db clean package
+.PHONY: all deps configure build run test bench fuzz demo-db clean package
 
 all: build
 
@@ -44,5 +46,13 @@ bench: deps
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	bash scripts/bench.sh $(BENCH_DIR)
 
+# libFuzzer harnesses built with clang (ASan, UBSan), each run FUZZ_SECONDS.
+fuzz:
+	bash scripts/deps.sh fuzz
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCASH_BUILD_FUZZ=ON
+	cmake --build $(FUZZ_DIR) --target fuzzers -j $(JOBS)
+	FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/fuzz.sh $(FUZZ_DIR)
+
 clean:
-	rm -rf $(BUILD_DIR) $(BENCH_DIR)
+	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(FUZZ_DIR)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the terminal needs to build, test and run.
 # Idempotent: does nothing when everything is already there.
+# `deps.sh fuzz` adds clang and its libFuzzer runtime for `make fuzz`.
 set -euo pipefail
 
 PACKAGES=(
@@ -12,6 +13,9 @@ PACKAGES=(
     xvfb xauth poppler-utils
     dpkg-dev lintian
 )
+if [ "${1:-}" = "fuzz" ]; then
+    PACKAGES+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

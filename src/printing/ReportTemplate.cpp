@@ -36,7 +36,8 @@ ReportTemplate::Loaded ReportTemplate::load(const QString &path)
                         .arg(name)
                         .arg(kMaxSize / 1024)};
     }
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    // Stateless: a file cut inside a character is refused, not shortened.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (decoder.hasError()) {
         return {{}, QStringLiteral("Файл шаблона %1 не в кодировке UTF-8").arg(name)};

@@ -39,7 +39,7 @@ void SerialScanner::close()
     m_retry.stop();
     if (m_port.isOpen())
         m_port.close();
-    m_digits.clear();
+    m_framer.clear();
 }
 
 bool SerialScanner::openPort()
@@ -59,7 +59,7 @@ bool SerialScanner::openPort()
     }
     // What lay in the buffers before belongs to no code of ours.
     m_port.clear();
-    m_digits.clear();
+    m_framer.clear();
     return true;
 }
 
@@ -67,16 +67,8 @@ void SerialScanner::readPort()
 {
     const QByteArray bytes = m_port.readAll();
     for (const char c : bytes) {
-        if (c >= '0' && c <= '9') {
-            m_digits.append(c);
-        } else if (c == '\r') {
-            // A CR after nothing but dropped bytes is no code: an empty
-            // search would offer the whole stock.
-            const QString code = QString::fromLatin1(m_digits);
-            m_digits.clear();
-            if (!code.isEmpty())
-                emit codeScanned(code);
-        }
+        if (const auto code = m_framer.take(c))
+            emit codeScanned(*code);
         // The scanner may be closed by a slot of codeScanned.
         if (!m_port.isOpen())
             return;
@@ -100,7 +92,7 @@ void SerialScanner::portLost()
     m_port.close();
     m_port.clearError();
     // Half a code from before the loss must not join the next one.
-    m_digits.clear();
+    m_framer.clear();
     log(QStringLiteral("Сканер на порту %1 отключен").arg(m_portName));
     m_retry.start();
     m_prompt.warning(QStringLiteral("Сканер на порту %1 отключен. Программа подключится к "

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QByteArray>
+#include "ScanFramer.h"
+
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
@@ -61,6 +62,6 @@ private:
     QSerialPort m_port;
     QTimer m_retry;
     QString m_portName;
-    QByteArray m_digits;
+    ScanFramer m_framer;
     std::function<void(const QString &)> m_log;
 };

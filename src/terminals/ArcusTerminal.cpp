@@ -146,11 +146,22 @@ int ArcusTerminal::TerminalCloseShift()
 
 QString ArcusTerminal::decodeReceipt(const QByteArray &bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8);
+    // Stateless: a file cut inside a character is no UTF-8 either.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8.decode(bytes);
     if (!utf8.hasError())
         return text;
     return CodePage::fromCp866(bytes);
+}
+
+std::optional<int> ArcusTerminal::resultCode(const QByteArray &rc)
+{
+    const qsizetype eol = rc.indexOf('\n');
+    bool ok = false;
+    const int code = QString::fromLatin1(eol < 0 ? rc : rc.left(eol)).trimmed().toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    return code;
 }
 
 int ArcusTerminal::fail(const QString &message, const QString &receipt)
@@ -263,12 +274,10 @@ int ArcusTerminal::run(const QStringList &arguments)
         return fail(QStringLiteral("Программа терминала завершилась, не записав результат "
                                    "(rc.out)."),
                     receipt);
-    const qsizetype eol = rc.indexOf('\n');
-    bool ok = false;
-    const int code = QString::fromLatin1(eol < 0 ? rc : rc.left(eol)).trimmed().toInt(&ok);
-    if (!ok)
+    const std::optional<int> code = resultCode(rc);
+    if (!code)
         return fail(QStringLiteral("Не удалось прочитать результат операции терминала (rc.out)."),
                     receipt);
     setReceiptText(receipt);
-    return code;
+    return *code;
 }

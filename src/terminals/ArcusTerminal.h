@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class ParamsStore;
 class QByteArray;
@@ -71,6 +72,8 @@ public:
     // cheq.out as text: UTF-8 when it is valid UTF-8, otherwise the DOS code
     // page the bank's tools write.
     static QString decodeReceipt(const QByteArray &bytes);
+    // The result code on the first line of rc.out; nullopt when it is no number.
+    static std::optional<int> resultCode(const QByteArray &rc);
 
 private:
     int run(const QStringList &arguments);

@@ -211,6 +211,8 @@ TEST(ReportTemplate, LoadRefusesWhatItCannotUse)
     const QString over = write("over.html", QByteArray(ReportTemplate::kMaxSize + 1, 'a'));
     const QString huge = write("huge.html", QByteArray(10 * 1024 * 1024, 'a'));
     const QString cp1251 = write("cp1251.html", QByteArray("<p>\xF6\xE5\xED\xE0</p>"));
+    // Cut inside the last character: once read with that character dropped.
+    const QString cut = write("cut.html", QByteArray("ql xtdatamatrix}nit,\xC2"));
 
     const ReportTemplate::Loaded ok = ReportTemplate::load(good);
     ASSERT_TRUE(ok.ok()) << ok.error.toStdString();
@@ -226,6 +228,7 @@ TEST(ReportTemplate, LoadRefusesWhatItCannotUse)
         {over, "слишком большой"},
         {huge, "слишком большой"},
         {cp1251, "UTF-8"},
+        {cut, "UTF-8"},
         {dir.file("none.html"), "не найден"},
         {dir.path(), "не является файлом"},
     };

@@ -249,3 +249,54 @@ TEST_F(ArcusTest, SettingsDefaultsAndTheStoredResultsFolder)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ArcusResultFiles, ReceiptIsUtf8OnlyWhenAllOfItIs)
+{
+    struct Case
+    {
+        QByteArray bytes;
+        QString text;
+    };
+    const Case cases[] = {
+        {"\xD0\x9E\xD0\x94\xD0\x9E\xD0\x91\xD0\xA0\xD0\x95\xD0\x9D\xD0\x9E\n",
+         QStringLiteral("ОДОБРЕНО\n")},
+        {"\x8E\x84\x8E\x81\x90\x85\x8D\x8E\n", QStringLiteral("ОДОБРЕНО\n")},
+        // A DOS text whose only letter ends the file: once read as UTF-8 cut
+        // short and the letter lost.
+        {"150.00 \xE0", QStringLiteral("150.00 р")},
+        // Found by fuzzing: NULs and a last byte that starts a UTF-8 pair.
+        {QByteArray(21, '\0') + "\xD0", QString(21, QChar(0)) + QStringLiteral("╨")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.bytes.toHex().toStdString());
+        EXPECT_EQ(ArcusTerminal::decodeReceipt(c.bytes), c.text);
+    }
+}
+
+TEST(ArcusResultFiles, ResultCodeIsTheFirstLineAsANumber)
+{
+    struct Case
+    {
+        QByteArray rc;
+        std::optional<int> code;
+    };
+    const Case cases[] = {
+        {"0", 0},
+        {"0\r\n", 0},
+        {" -12 \nextra\n", -12},
+        {"\t+7\r", 7},
+        {"", std::nullopt},
+        {"\n5", std::nullopt},
+        {"5 5", std::nullopt},
+        {"abc", std::nullopt},
+        {"99999999999", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rc.toStdString());
+        EXPECT_EQ(ArcusTerminal::resultCode(c.rc), c.code);
+    }
+}
+
+} // namespace
