@@ -56,8 +56,7 @@ ISC_TIME encodeTime(const QTime &t)
 // The value of an integer column of the current row without going through
 // Value (the getters of large reads); false for another type. Templated so
 // that it can take the statement's private column description.
-template <class Column>
-bool readInteger(const Column &c, const unsigned char *p, int64_t *out)
+template <class Column> bool readInteger(const Column &c, const unsigned char *p, int64_t *out)
 {
     switch (c.type) {
     case SQL_SHORT: {
@@ -561,19 +560,11 @@ Value Row::value(int index) const
     const auto &c = m_st->m_columns.at(size_t(index));
     const unsigned char *p = m_st->m_outBuf.data() + c.offset;
     switch (c.type) {
-    case SQL_SHORT: {
-        int16_t v;
-        std::memcpy(&v, p, sizeof v);
-        return c.scale ? Value(ScaledInt{v, c.scale}) : Value(int64_t(v));
-    }
-    case SQL_LONG: {
-        int32_t v;
-        std::memcpy(&v, p, sizeof v);
-        return c.scale ? Value(ScaledInt{v, c.scale}) : Value(int64_t(v));
-    }
+    case SQL_SHORT:
+    case SQL_LONG:
     case SQL_INT64: {
-        int64_t v;
-        std::memcpy(&v, p, sizeof v);
+        int64_t v = 0;
+        readInteger(c, p, &v);
         return c.scale ? Value(ScaledInt{v, c.scale}) : Value(v);
     }
     case SQL_FLOAT: {
