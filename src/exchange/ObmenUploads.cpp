@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 
 #include <charconv>
+#include <cstring>
+#include <iterator>
 #include <unordered_map>
 
 namespace {
@@ -27,27 +29,41 @@ const char kCodeTovar[] =
 // The batches on balance of every storage, scanned alone: the documents they
 // belong to are few and are read first (balanceDocumentsSql), so the engine
 // spends no index lookups per line on the document, its storage and supplier.
-// Column 0 is the document; the others are the line's columns of the file.
+// The columns come as stored, apart from the scaled integers: a million rows
+// make every expression the engine evaluates per column count, so the file's
+// stand-ins for empty values are written here (BalanceLine).
 QString balanceLinesSql()
 {
-    return QStringLiteral("select pdl.prihod_doc_id, "
-                          "coalesce(pdl.trade_name_id, 0) as trade_name_id, "
-                          "coalesce(pdl.fabr_name_id, 0) as fabr_name_id, ")
-           + money("pdl.price_distr") + QStringLiteral(" as price_distrib, ")
-           + money("pdl.price_rozn") + QStringLiteral(" as price_rozn, ")
-           + quantity("(pdl.qnt_balance + pdl.qnt_reserved)") + QStringLiteral(" as qnt, ")
-           + QStringLiteral(
-               "coalesce(pdl.series_tovar, '-') as series, pdl.id as unq, "
-               "coalesce(pdl.ean13, '') as ean13, "
-               "coalesce(pdl.gdate, cast('1899-12-31' as date)) as gdate, "
-               "coalesce(pdl.nds_inner, pdl.nds) as nds_inner, coalesce(pdl.nds, 20) as nds, ")
-           + QLatin1String(kCodeTovar)
-           + QStringLiteral(
-               " as code_tovar, coalesce(pdl.fasovka_pack, 1) as fasovka_pack, pdl.gtin "
-               "from tbl_prihod_doc_lines pdl "
-               "where (pdl.qnt_balance + pdl.qnt_reserved) > 0 "
-               "order by pdl.id");
+    return QStringLiteral("select pdl.prihod_doc_id, pdl.trade_name_id, pdl.fabr_name_id, ")
+           + money("pdl.price_distr") + QStringLiteral(", ") + money("pdl.price_rozn")
+           + QStringLiteral(", ") + quantity("(pdl.qnt_balance + pdl.qnt_reserved)")
+           + QStringLiteral(", pdl.series_tovar, pdl.id, pdl.ean13, pdl.gdate, pdl.nds_inner, "
+                            "pdl.nds, pdl.code_tovar, pdl.fasovka_pack, pdl.gtin "
+                            "from tbl_prihod_doc_lines pdl "
+                            "where (pdl.qnt_balance + pdl.qnt_reserved) > 0 "
+                            "order by pdl.id");
 }
+
+// The columns of balanceLinesSql().
+namespace BalanceLine {
+enum {
+    Document,
+    TradeName,
+    Maker,
+    PriceDistr,
+    PriceRozn,
+    Quantity,
+    Series,
+    Id,
+    Ean13,
+    Expiry,
+    NdsInner,
+    Nds,
+    CodeTovar,
+    FasovkaPack,
+    Gtin
+};
+} // namespace BalanceLine
 
 // Every document with its storage's server point and the columns the balance
 // file takes from the document and its supplier.
@@ -164,26 +180,16 @@ void putTwoDigits(char *p, int n)
     p[1] = char('0' + n % 10);
 }
 
-void appendDate(QByteArray &out, const QDate &date, bool isoOrder)
+// A date of the years 1..9999 as the 10 characters dd.MM.yyyy or yyyy-MM-dd;
+// false, writing nothing, for an invalid date or one outside those years.
+bool putDate(char *text, const QDate &date, bool isoOrder)
 {
-    if (!date.isValid())
-        return;
     int y = 0;
     int m = 0;
     int d = 0;
     date.getDate(&y, &m, &d);
-    if (y < 1 || y > 9999) {
-        const QByteArray year = QByteArray::number(y).rightJustified(4, '0');
-        if (isoOrder)
-            out += year + '-' + QByteArray::number(m).rightJustified(2, '0') + '-'
-                   + QByteArray::number(d).rightJustified(2, '0');
-        else
-            out += QByteArray::number(d).rightJustified(2, '0') + '.'
-                   + QByteArray::number(m).rightJustified(2, '0') + '.' + year;
-        return;
-    }
-    // Written in place: a million dates should not make a million small arrays.
-    char text[10];
+    if (!date.isValid() || y < 1 || y > 9999)
+        return false;
     char *year = text + (isoOrder ? 0 : 6);
     putTwoDigits(year, y / 100);
     putTwoDigits(year + 2, y % 100);
@@ -198,8 +204,92 @@ void appendDate(QByteArray &out, const QDate &date, bool isoOrder)
         putTwoDigits(text + 3, m);
         text[5] = '.';
     }
-    out.append(text, sizeof text);
+    return true;
 }
+
+void appendDate(QByteArray &out, const QDate &date, bool isoOrder)
+{
+    if (!date.isValid())
+        return;
+    // Written in place: a million dates should not make a million small arrays.
+    char text[10];
+    if (putDate(text, date, isoOrder)) {
+        out.append(text, sizeof text);
+        return;
+    }
+    int y = 0;
+    int m = 0;
+    int d = 0;
+    date.getDate(&y, &m, &d);
+    const QByteArray year = QByteArray::number(y).rightJustified(4, '0');
+    if (isoOrder)
+        out += year + '-' + QByteArray::number(m).rightJustified(2, '0') + '-'
+               + QByteArray::number(d).rightJustified(2, '0');
+    else
+        out += QByteArray::number(d).rightJustified(2, '0') + '.'
+               + QByteArray::number(m).rightJustified(2, '0') + '.' + year;
+}
+
+// The pieces of a line gathered on the stack and appended to the file at
+// once: with a million lines, two dozen appends to the file per line cost
+// more than the rest of the writing.
+class LinePieces
+{
+public:
+    explicit LinePieces(QByteArray &out) : m_out(out) {}
+    ~LinePieces() { flush(); }
+    LinePieces(const LinePieces &) = delete;
+    LinePieces &operator=(const LinePieces &) = delete;
+
+    void put(char c)
+    {
+        if (m_end == std::end(m_buf))
+            flush();
+        *m_end++ = c;
+    }
+    void put(const QByteArray &bytes)
+    {
+        if (bytes.size() > std::end(m_buf) - m_end) {
+            flush();
+            m_out += bytes;
+            return;
+        }
+        std::memcpy(m_end, bytes.constData(), size_t(bytes.size()));
+        m_end += bytes.size();
+    }
+    void number(int64_t n)
+    {
+        if (std::end(m_buf) - m_end < kNumberRoom)
+            flush();
+        m_end = std::to_chars(m_end, std::end(m_buf), n).ptr;
+    }
+    void dayFirstDate(const QDate &date)
+    {
+        if (std::end(m_buf) - m_end < kNumberRoom)
+            flush();
+        if (putDate(m_end, date, false))
+            m_end += 10;
+        else
+            appendDate(file(), date, false);
+    }
+    // The file itself, the pieces so far appended, for what is written there.
+    QByteArray &file()
+    {
+        flush();
+        return m_out;
+    }
+
+private:
+    static constexpr int kNumberRoom = 24;
+    void flush()
+    {
+        m_out.append(m_buf, m_end - m_buf);
+        m_end = m_buf;
+    }
+    QByteArray &m_out;
+    char m_buf[512];
+    char *m_end = m_buf;
+};
 
 enum class DateStyle { DayFirst, IsoOrder };
 
@@ -236,7 +326,7 @@ void appendValue(QByteArray &out, const fb::Value &v, DateStyle style, bool hour
 void appendColumn(QByteArray &out, const fb::Row &row, int i, DateStyle style,
                   bool hoursMinutes = false)
 {
-    if (!row.appendText(i, out))
+    if (!row.appendInteger(i, out) && !row.appendText(i, out))
         appendValue(out, row.value(i), style, hoursMinutes);
 }
 
@@ -338,26 +428,67 @@ QList<ObmenUploads::BalanceFile> ObmenUploads::balanceFiles(fb::Attachment &att,
         }
     }
 
+    namespace L = BalanceLine;
     fb::Statement st(att, tr, balanceLinesSql());
     while (st.next()) {
         const fb::Row row = st.row();
-        const auto doc = documents.find(row.toInt(0));
+        const auto doc = documents.find(row.toInt(L::Document));
         if (doc == documents.end())
             continue;
         const Document &d = doc->second;
-        QByteArray &out = d.file->bytes;
-        appendColumns(out, row, 1, 9, DateStyle::DayFirst);
-        out += '\t';
-        out += d.dateAndSupplier;
-        out += '\t';
-        appendColumns(out, row, 10, 11, DateStyle::DayFirst);
-        out += '\t';
-        out += d.number;
-        out += '\t';
-        appendColumns(out, row, 12, 14, DateStyle::DayFirst);
-        out += '\t';
-        out += d.invoiceType;
-        out += "\r\n";
+        LinePieces out(d.file->bytes);
+        // A column of integers; `whenNull` stands for an empty value.
+        const auto integer = [&](int i, int64_t whenNull) {
+            out.number(row.isNull(i) ? whenNull : row.toInt64(i));
+            out.put('\t');
+        };
+        const auto integerOrEmpty = [&](int i) {
+            if (!row.isNull(i))
+                out.number(row.toInt64(i));
+            out.put('\t');
+        };
+        // A text column; "-" for none with `dashForNull`, and for an empty one
+        // as well with `dashForEmpty`.
+        const auto text = [&](int i, bool dashForNull, bool dashForEmpty) {
+            QByteArray &file = out.file();
+            const qsizetype before = file.size();
+            if (!row.appendText(i, file))
+                appendColumn(file, row, i, DateStyle::DayFirst);
+            if (file.size() == before && (dashForEmpty || (dashForNull && row.isNull(i))))
+                file += '-';
+        };
+        integer(L::TradeName, 0);
+        integer(L::Maker, 0);
+        integerOrEmpty(L::PriceDistr);
+        integerOrEmpty(L::PriceRozn);
+        integerOrEmpty(L::Quantity);
+        text(L::Series, true, false);
+        out.put('\t');
+        integer(L::Id, 0);
+        text(L::Ean13, false, false);
+        out.put('\t');
+        if (row.isNull(L::Expiry))
+            out.put(QByteArray::fromRawData("31.12.1899", 10));
+        else
+            out.dayFirstDate(row.toDate(L::Expiry));
+        out.put('\t');
+        out.put(d.dateAndSupplier);
+        out.put('\t');
+        if (!row.isNull(L::NdsInner))
+            integer(L::NdsInner, 0);
+        else
+            integerOrEmpty(L::Nds);
+        integer(L::Nds, 20);
+        out.put(d.number);
+        out.put('\t');
+        text(L::CodeTovar, true, true);
+        out.put('\t');
+        integer(L::FasovkaPack, 1);
+        text(L::Gtin, false, false);
+        out.put('\t');
+        out.put(d.invoiceType);
+        out.put('\r');
+        out.put('\n');
         ++d.file->lines;
     }
 

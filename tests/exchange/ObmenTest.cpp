@@ -202,6 +202,47 @@ TEST_F(Obmen, BalancesOfEveryLocalStoragePostedByteForByte)
     EXPECT_TRUE(requestsTo(ServerPaths::UploadDocuments).empty());
 }
 
+// The balance file's stand-ins for empty values: an empty series stays empty
+// (only a missing one is "-"), a missing inner VAT rate is the VAT rate, a
+// missing price is an empty column, a missing package count is 1; a storage
+// without a server point sends nothing.
+TEST(ObmenBalance, EmptyValuesOfABatchLine)
+{
+    TestDatabase db;
+    ASSERT_TRUE(db.isValid());
+    fb::Attachment att = db.attach();
+    {
+        const char *statements[] = {
+            "INSERT INTO TBL_TORG_POINTS (ID, NAME_POINT, LOCALE_STORAGE, SERVER_POINT_ID) "
+            "VALUES (1, 'Зал', 1, 2001)",
+            "INSERT INTO TBL_TORG_POINTS (ID, NAME_POINT, LOCALE_STORAGE, SERVER_POINT_ID) "
+            "VALUES (2, 'Подсобка', 1, NULL)",
+            "INSERT INTO TBL_PRIHOD_DOC (ID, NUM_DOC, DATA_DOC, STATUS_NAKLAD, STORAGE_ID) "
+            "VALUES (20, 'Д-1', '2024-03-15', 3, 1)",
+            "INSERT INTO TBL_PRIHOD_DOC_LINES (ID, PRIHOD_DOC_ID, TRADE_NAME_ID, QNT, "
+            "PRICE_DISTR, PRICE_ROZN, SERIES_TOVAR, NDS, NDS_INNER, CODE_TOVAR, FASOVKA_PACK, "
+            "GTIN, EAN13, GDATE) VALUES (200, 20, 5, 2, NULL, 1.00, '', 10, NULL, 'Ш-7', NULL, "
+            "'', '', '2025-12-01')",
+            "INSERT INTO TBL_PRIHOD_DOC (ID, NUM_DOC, DATA_DOC, STATUS_NAKLAD, STORAGE_ID) "
+            "VALUES (21, 'Д-2', '2024-03-15', 3, 2)",
+            "INSERT INTO TBL_PRIHOD_DOC_LINES (ID, PRIHOD_DOC_ID, QNT, PRICE_DISTR, PRICE_ROZN) "
+            "VALUES (210, 21, 1, 1.00, 1.00)",
+        };
+        fb::Transaction tr = att.startTransaction();
+        for (const char *sql : statements)
+            fb::Statement(att, tr, QString::fromUtf8(sql)).execute();
+        tr.commit();
+    }
+    fb::Transaction tr = att.startTransaction();
+    const auto files = ObmenUploads::balanceFiles(att, tr);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(files[0].point.serverPointId, 2001);
+    EXPECT_EQ(files[0].lines, 1);
+    EXPECT_EQ(files[0].payload,
+              crlf("5\t0\t\t100\t2000\t\t200\t\t01.12.2025\t15.03.2024\t0\t10\t10\tД-1\tШ-7\t1"
+                   "\t\t\n"));
+}
+
 TEST_F(Obmen, DayDocumentsAndChecksPostedByteForByte)
 {
     setGuid();

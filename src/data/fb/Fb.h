@@ -43,6 +43,10 @@ class IService;
 
 namespace fb {
 
+namespace detail {
+class Status;
+} // namespace detail
+
 struct ConnectParams
 {
     // A local file (embedded engine) or "host:path", "host/port:path".
@@ -231,6 +235,11 @@ public:
     // connection's bytes (no QString in between; a null appends nothing).
     // False, appending nothing, for a column of another type.
     bool appendText(int index, QByteArray &utf8) const;
+    // An integer column without decimals (SMALLINT, INTEGER, BIGINT) appended
+    // as its decimal digits, for large amounts of rows written out as text (a
+    // null appends nothing). False, appending nothing, for a column of
+    // another type.
+    bool appendInteger(int index, QByteArray &out) const;
 
 private:
     int checkedIndex(const QString &column) const;
@@ -296,6 +305,8 @@ private:
     Transaction &m_tr;
     Firebird::IStatement *m_stmt = nullptr;
     Firebird::IResultSet *m_cursor = nullptr;
+    // The status of fetches, made once: a million rows are a million fetches.
+    std::unique_ptr<detail::Status> m_fetchStatus;
     Firebird::IMessageMetadata *m_outMeta = nullptr;
     std::vector<unsigned char> m_outBuf;
     std::vector<Column> m_columns;

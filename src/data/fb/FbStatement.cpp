@@ -7,6 +7,7 @@
 
 #include <ibase.h>
 
+#include <charconv>
 #include <cstring>
 
 namespace fb {
@@ -50,6 +51,32 @@ QTime decodeTime(ISC_TIME t)
 ISC_TIME encodeTime(const QTime &t)
 {
     return ISC_TIME(t.msecsSinceStartOfDay()) * 10;
+}
+
+// The value of an integer column of the current row without going through
+// Value (the getters of large reads); false for another type. Templated so
+// that it can take the statement's private column description.
+template <class Column> bool readInteger(const Column &c, const unsigned char *p, int64_t *out)
+{
+    switch (c.type) {
+    case SQL_SHORT: {
+        int16_t v;
+        std::memcpy(&v, p, sizeof v);
+        *out = v;
+        return true;
+    }
+    case SQL_LONG: {
+        int32_t v;
+        std::memcpy(&v, p, sizeof v);
+        *out = v;
+        return true;
+    }
+    case SQL_INT64:
+        std::memcpy(out, p, sizeof *out);
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool isWordChar(QChar c)
@@ -404,7 +431,10 @@ bool Statement::next()
     if (!m_executed)
         execute();
     if (m_cursor) {
-        Status st(m_att.charset());
+        if (!m_fetchStatus)
+            m_fetchStatus = std::make_unique<Status>(m_att.charset());
+        Status &st = *m_fetchStatus;
+        st.get()->init();
         const int rc = m_cursor->fetchNext(&st, m_outBuf.data());
         st.check();
         if (rc == IStatus::RESULT_OK)
@@ -530,19 +560,11 @@ Value Row::value(int index) const
     const auto &c = m_st->m_columns.at(size_t(index));
     const unsigned char *p = m_st->m_outBuf.data() + c.offset;
     switch (c.type) {
-    case SQL_SHORT: {
-        int16_t v;
-        std::memcpy(&v, p, sizeof v);
-        return c.scale ? Value(ScaledInt{v, c.scale}) : Value(int64_t(v));
-    }
-    case SQL_LONG: {
-        int32_t v;
-        std::memcpy(&v, p, sizeof v);
-        return c.scale ? Value(ScaledInt{v, c.scale}) : Value(int64_t(v));
-    }
+    case SQL_SHORT:
+    case SQL_LONG:
     case SQL_INT64: {
-        int64_t v;
-        std::memcpy(&v, p, sizeof v);
+        int64_t v = 0;
+        readInteger(c, p, &v);
         return c.scale ? Value(ScaledInt{v, c.scale}) : Value(v);
     }
     case SQL_FLOAT: {
@@ -617,6 +639,20 @@ bool Row::appendText(int index, QByteArray &utf8) const
     return true;
 }
 
+bool Row::appendInteger(int index, QByteArray &out) const
+{
+    const auto &c = m_st->m_columns.at(size_t(index));
+    int64_t v = 0;
+    if (c.scale != 0 || !readInteger(c, m_st->m_outBuf.data() + c.offset, &v))
+        return false;
+    if (isNull(index))
+        return true;
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    out.append(digits, end - digits);
+    return true;
+}
+
 ScaledInt Row::toScaled(int index) const
 {
     const Value v = value(index);
@@ -636,6 +672,10 @@ ScaledInt Row::toScaled(int index) const
 
 int64_t Row::toInt64(int index) const
 {
+    const auto &c = m_st->m_columns.at(size_t(index));
+    int64_t raw = 0;
+    if (c.scale == 0 && readInteger(c, m_st->m_outBuf.data() + c.offset, &raw))
+        return isNull(index) ? 0 : raw;
     const Value v = value(index);
     if (auto *i = std::get_if<int64_t>(&v))
         return *i;
@@ -690,6 +730,14 @@ QString Row::toString(int index) const
 
 QDate Row::toDate(int index) const
 {
+    const auto &c = m_st->m_columns.at(size_t(index));
+    if (c.type == SQL_TYPE_DATE) {
+        if (isNull(index))
+            return QDate();
+        ISC_DATE d;
+        std::memcpy(&d, m_st->m_outBuf.data() + c.offset, sizeof d);
+        return decodeDate(d);
+    }
     const Value v = value(index);
     if (auto *d = std::get_if<QDate>(&v))
         return *d;
