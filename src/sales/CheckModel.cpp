@@ -240,6 +240,21 @@ void CheckModel::retrying(const std::function<void()> &work)
     ConflictRetry::run(work, [this](const QString &line) { m_host.log(line); });
 }
 
+void CheckModel::writeState(int checkId, int state)
+{
+    // a change between open and deferred moves the batches' reservations,
+    // which the other till may be moving too
+    retrying([&] {
+        fb::Transaction tr = m_att.startTransaction();
+        fb::Statement st(m_att, tr,
+                         QStringLiteral("update tbl_check set state_check=:STATE where id=:ID"));
+        st.bind("STATE", state);
+        st.bind("ID", checkId);
+        st.execute();
+        tr.commit();
+    });
+}
+
 void CheckModel::afterChange()
 {
     readLines();
@@ -386,14 +401,7 @@ void CheckModel::deleteAllLines()
 
 void CheckModel::reopenCheck(int checkId)
 {
-    retrying([&] {
-        fb::Transaction tr = m_att.startTransaction();
-        fb::Statement st(m_att, tr,
-                         QStringLiteral("UPDATE TBL_CHECK SET STATE_CHECK=1 WHERE ID=:ID"));
-        st.bind("ID", checkId);
-        st.execute();
-        tr.commit();
-    });
+    writeState(checkId, 1);
     m_checkId = checkId;
     reload();
     emit stockChanged();
@@ -561,15 +569,7 @@ void CheckModel::deferCheck()
 {
     if (!hasOpenCheck())
         return;
-    // the reservation moves the batches' balances, which the other till may be moving too
-    retrying([&] {
-        fb::Transaction tr = m_att.startTransaction();
-        fb::Statement st(m_att, tr,
-                         QStringLiteral("update tbl_check set state_check=2 where id=:ID"));
-        st.bind("ID", m_checkId);
-        st.execute();
-        tr.commit();
-    });
+    writeState(m_checkId, 2);
     forgetCheck();
     emit stockChanged();
     emit deferred();

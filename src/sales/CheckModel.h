@@ -124,6 +124,7 @@ private:
                                 std::optional<Money> price, int *lineId);
     // A unit of work run again after an update conflict with another terminal.
     void retrying(const std::function<void()> &work);
+    void writeState(int checkId, int state);
     void readLines();
     void storeTotals();
     void afterChange();

@@ -11,7 +11,6 @@
 #include <QMap>
 #include <QProcess>
 #include <QSet>
-#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -127,11 +126,7 @@ QMap<int, QString> linesOf(const QJsonArray &lines)
 TEST(TwoTills, SellTheSameStockAtOnce)
 {
     CASH_REQUIRE_SERVER();
-    fb::ConnectParams params;
-    params.database = TestDatabase::serverAddress() + QLatin1Char(':') +
-                      TestDatabase::serverFolder() + QLatin1Char('/') +
-                      QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".fdb");
-    params.password = TestDatabase::serverPassword();
+    const fb::ConnectParams params = TestDatabase::newServerDatabase();
     QStringList batches;
     {
         fb::Attachment att = fb::Attachment::create(params);

@@ -97,11 +97,7 @@ TEST(CheckServerTest, TwoTerminalsAddTheLastUnit)
 TEST(CheckServerTest, ChangeOfABatchTheOtherTerminalChangesToo)
 {
     CASH_REQUIRE_SERVER();
-    fb::ConnectParams params;
-    params.database = TestDatabase::serverAddress() + QLatin1Char(':') +
-                      TestDatabase::serverFolder() + QLatin1Char('/') +
-                      QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".fdb");
-    params.password = TestDatabase::serverPassword();
+    const fb::ConnectParams params = TestDatabase::newServerDatabase();
     int lot = 0;
     {
         fb::Attachment att = fb::Attachment::create(params);
