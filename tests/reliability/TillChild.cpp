@@ -70,7 +70,9 @@ private:
 
 QString errorKind(const fb::Error &e)
 {
-    if (e.hasCode(isc_deadlock) && !e.hasCode(isc_update_conflict) && !e.hasCode(isc_lock_conflict))
+    // an update conflict comes as "deadlock" too; a real deadlock has no other code
+    const bool conflict = e.hasCode(isc_update_conflict) || e.hasCode(isc_lock_conflict);
+    if (e.hasCode(isc_deadlock) && !conflict)
         return QStringLiteral("deadlock");
     if (e.isLockConflict())
         return QStringLiteral("lock conflict");
