@@ -1,5 +1,6 @@
 #include "CheckModel.h"
 
+#include "data/ConflictRetry.h"
 #include "data/OpenChecks.h"
 #include "data/fb/Fb.h"
 
@@ -82,23 +83,27 @@ const CheckLine *CheckModel::lineOfBatch(int batchId, int hsId) const
 
 void CheckModel::OpenNewCheck()
 {
-    fb::Transaction tr = m_att.startTransaction();
-    if (m_checkId == 0)
-        OpenChecks::deleteAbandoned(m_att, tr);
     m_settings.clientKey = 0;
-    fb::Statement st(m_att, tr,
-                     QStringLiteral("UPDATE OR INSERT INTO TBL_CHECK (ID, USER_ID, CLIENT_ID, "
-                                    "STORAGE_ID, TYPE_PAY) VALUES (:ID, :USER_ID, :CLIENT_ID, "
-                                    ":STORAGE_ID, 1) RETURNING ID"));
-    st.bind("ID", nullptr);
-    st.bind("USER_ID", m_settings.userId);
-    st.bind("CLIENT_ID", int64_t(m_settings.clientKey));
-    st.bind("STORAGE_ID", m_settings.storageId);
-    if (!st.next())
-        throw fb::Error(QStringLiteral("the new check returned no id"));
-    const int id = st.row().toInt(0);
-    st.close();
-    tr.commit();
+    int id = 0;
+    // the clean-up gives the old lines' stock back, which may meet the other till
+    retrying([&] {
+        fb::Transaction tr = m_att.startTransaction();
+        if (m_checkId == 0)
+            OpenChecks::deleteAbandoned(m_att, tr);
+        fb::Statement st(m_att, tr,
+                         QStringLiteral("UPDATE OR INSERT INTO TBL_CHECK (ID, USER_ID, CLIENT_ID, "
+                                        "STORAGE_ID, TYPE_PAY) VALUES (:ID, :USER_ID, :CLIENT_ID, "
+                                        ":STORAGE_ID, 1) RETURNING ID"));
+        st.bind("ID", nullptr);
+        st.bind("USER_ID", m_settings.userId);
+        st.bind("CLIENT_ID", int64_t(m_settings.clientKey));
+        st.bind("STORAGE_ID", m_settings.storageId);
+        if (!st.next())
+            throw fb::Error(QStringLiteral("the new check returned no id"));
+        id = st.row().toInt(0);
+        st.close();
+        tr.commit();
+    });
     m_checkId = id;
     m_host.log(QStringLiteral("Открытие чека %1").arg(id));
     m_discountPercent = Decimal<2>();
@@ -127,21 +132,19 @@ QString CheckModel::AddPosition(int batchId, int qnt, const QString &code, int h
 
     AddOutcome outcome;
     int lineId = 0;
-    for (int attempt = 0;; ++attempt) {
-        try {
+    try {
+        // another terminal changed the batch meanwhile: read it again
+        retrying([&] {
             fb::Transaction tr = m_att.startTransaction();
             outcome = addInTransaction(tr, batchId, qnt, hsId, price, &lineId);
-            if (!outcome.written)
-                return outcome.error;
-            tr.commit();
-            break;
-        } catch (const fb::Error &e) {
-            // another terminal changed the batch meanwhile: read it again
-            if (e.isLockConflict() && attempt == 0)
-                continue;
-            return QStringLiteral("Не удалось добавить товар в чек: %1").arg(e.text());
-        }
+            if (outcome.written)
+                tr.commit();
+        });
+    } catch (const fb::Error &e) {
+        return QStringLiteral("Не удалось добавить товар в чек: %1").arg(e.text());
     }
+    if (!outcome.written)
+        return outcome.error;
     afterChange();
     logLine("Добавление позиции", lineId);
     emit stockChanged();
@@ -230,6 +233,26 @@ CheckModel::AddOutcome CheckModel::addInTransaction(fb::Transaction &tr, int bat
     *lineId = st.row().toInt(0);
     out.written = true;
     return out;
+}
+
+void CheckModel::retrying(const std::function<void()> &work)
+{
+    ConflictRetry::run(work, [this](const QString &line) { m_host.log(line); });
+}
+
+void CheckModel::writeState(int checkId, int state)
+{
+    // a change between open and deferred moves the batches' reservations,
+    // which the other till may be moving too
+    retrying([&] {
+        fb::Transaction tr = m_att.startTransaction();
+        fb::Statement st(m_att, tr,
+                         QStringLiteral("update tbl_check set state_check=:STATE where id=:ID"));
+        st.bind("STATE", state);
+        st.bind("ID", checkId);
+        st.execute();
+        tr.commit();
+    });
 }
 
 void CheckModel::afterChange()
@@ -343,11 +366,13 @@ void CheckModel::deleteLine(int lineId)
     if (!l)
         return;
     m_host.log(QStringLiteral("Удаление позиции в чеке %1: %2").arg(m_checkId).arg(l->tradeName));
-    fb::Transaction tr = m_att.startTransaction();
-    fb::Statement st(m_att, tr, QStringLiteral("DELETE FROM TBL_CHECK_LINES WHERE ID=:ID"));
-    st.bind("ID", lineId);
-    st.execute();
-    tr.commit();
+    retrying([&] {
+        fb::Transaction tr = m_att.startTransaction();
+        fb::Statement st(m_att, tr, QStringLiteral("DELETE FROM TBL_CHECK_LINES WHERE ID=:ID"));
+        st.bind("ID", lineId);
+        st.execute();
+        tr.commit();
+    });
     reload();
     emit stockChanged();
 }
@@ -357,15 +382,18 @@ void CheckModel::deleteAllLines()
     if (!hasOpenCheck())
         return;
     m_host.log(QStringLiteral("Удаление чека %1").arg(m_checkId));
-    fb::Transaction tr = m_att.startTransaction();
-    fb::Statement st(m_att, tr, QStringLiteral("DELETE FROM TBL_CHECK_LINES WHERE ID=:ID"));
-    for (const CheckLine &l : m_lines) {
+    for (const CheckLine &l : m_lines)
         m_host.log(
             QStringLiteral("Удаление позиции в чеке %1: %2").arg(m_checkId).arg(l.tradeName));
-        st.bind("ID", l.id);
-        st.execute();
-    }
-    tr.commit();
+    retrying([&] {
+        fb::Transaction tr = m_att.startTransaction();
+        fb::Statement st(m_att, tr, QStringLiteral("DELETE FROM TBL_CHECK_LINES WHERE ID=:ID"));
+        for (const CheckLine &l : m_lines) {
+            st.bind("ID", l.id);
+            st.execute();
+        }
+        tr.commit();
+    });
     m_settings.clientKey = 0;
     forgetCheck();
     emit stockChanged();
@@ -373,12 +401,7 @@ void CheckModel::deleteAllLines()
 
 void CheckModel::reopenCheck(int checkId)
 {
-    fb::Transaction tr = m_att.startTransaction();
-    fb::Statement st(m_att, tr,
-                     QStringLiteral("UPDATE TBL_CHECK SET STATE_CHECK=1 WHERE ID=:ID"));
-    st.bind("ID", checkId);
-    st.execute();
-    tr.commit();
+    writeState(checkId, 1);
     m_checkId = checkId;
     reload();
     emit stockChanged();
@@ -546,11 +569,7 @@ void CheckModel::deferCheck()
 {
     if (!hasOpenCheck())
         return;
-    fb::Transaction tr = m_att.startTransaction();
-    fb::Statement st(m_att, tr, QStringLiteral("update tbl_check set state_check=2 where id=:ID"));
-    st.bind("ID", m_checkId);
-    st.execute();
-    tr.commit();
+    writeState(m_checkId, 2);
     forgetCheck();
     emit stockChanged();
     emit deferred();
@@ -646,9 +665,11 @@ int CheckModel::setPackageSize(int lineId, int size)
 
 void CheckModel::closeAtExit()
 {
-    fb::Transaction tr = m_att.startTransaction();
-    OpenChecks::deleteAbandoned(m_att, tr);
-    tr.commit();
+    retrying([&] {
+        fb::Transaction tr = m_att.startTransaction();
+        OpenChecks::deleteAbandoned(m_att, tr);
+        tr.commit();
+    });
     m_checkId = 0;
     m_lines.clear();
     m_totals = CheckTotals();

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -121,6 +122,9 @@ private:
     };
     AddOutcome addInTransaction(fb::Transaction &tr, int batchId, int qnt, int hsId,
                                 std::optional<Money> price, int *lineId);
+    // A unit of work run again after an update conflict with another terminal.
+    void retrying(const std::function<void()> &work);
+    void writeState(int checkId, int state);
     void readLines();
     void storeTotals();
     void afterChange();

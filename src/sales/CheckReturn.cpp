@@ -3,6 +3,7 @@
 #include "SaleReceipt.h"
 
 #include "common/Prompt.h"
+#include "data/ConflictRetry.h"
 #include "data/fb/Fb.h"
 #include "fiscal/TKPObject.h"
 #include "terminals/BankTerminal.h"
@@ -282,14 +283,21 @@ bool CheckReturn::markReturned(int checkId)
 {
     QString why;
     try {
-        fb::Transaction tr = m_att.startTransaction();
-        fb::Statement st(m_att, tr,
-                         QStringLiteral("UPDATE TBL_CHECK SET STATE_CHECK=4 WHERE ID=:ID AND "
-                                        "STATE_CHECK=3"));
-        st.bind("ID", checkId);
-        st.execute();
-        const bool changed = st.affectedRows() == 1;
-        tr.commit();
+        bool changed = false;
+        // the goods go back to their batches, which the other till may be selling from
+        ConflictRetry::run(
+            [&] {
+                fb::Transaction tr = m_att.startTransaction();
+                fb::Statement st(
+                    m_att, tr,
+                    QStringLiteral("UPDATE TBL_CHECK SET STATE_CHECK=4 WHERE ID=:ID AND "
+                                   "STATE_CHECK=3"));
+                st.bind("ID", checkId);
+                st.execute();
+                changed = st.affectedRows() == 1;
+                tr.commit();
+            },
+            [this](const QString &line) { log(line); });
         if (changed)
             return true;
         why = QStringLiteral("чек уже не в состоянии «продан»");

@@ -1,5 +1,6 @@
 #include "ReservedList.h"
 
+#include "data/ConflictRetry.h"
 #include "data/fb/Fb.h"
 
 namespace {
@@ -94,21 +95,25 @@ int ReservedList::count()
 
 bool ReservedList::takeBack(int checkId)
 {
+    bool taken = false;
     try {
-        fb::Transaction tr = m_att.startTransaction();
         // only while still deferred: of two terminals taking it at once, the
-        // second one finds it taken (or meets the first one's lock)
-        fb::Statement st(m_att, tr,
-                         QStringLiteral("update tbl_check set state_check=1 where id=:ID and "
-                                        "state_check=2"));
-        st.bind("ID", checkId);
-        st.execute();
-        const bool taken = st.affectedRows() == 1;
-        tr.commit();
-        return taken;
+        // second one finds it taken. A conflict may also come from a batch of
+        // its lines that the other terminal is selling from: tried again.
+        ConflictRetry::run([&] {
+            fb::Transaction tr = m_att.startTransaction();
+            fb::Statement st(m_att, tr,
+                             QStringLiteral("update tbl_check set state_check=1 where id=:ID and "
+                                            "state_check=2"));
+            st.bind("ID", checkId);
+            st.execute();
+            taken = st.affectedRows() == 1;
+            tr.commit();
+        });
     } catch (const fb::Error &e) {
         if (e.isLockConflict())
             return false;
         throw;
     }
+    return taken;
 }

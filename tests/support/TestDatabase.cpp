@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QUuid>
 
 #include <mutex>
 
@@ -69,4 +70,13 @@ QString TestDatabase::serverFolder()
 bool TestDatabase::serverRequired()
 {
     return qEnvironmentVariable("CASH_FB_SERVER_REQUIRED") == QLatin1String("1");
+}
+
+fb::ConnectParams TestDatabase::newServerDatabase()
+{
+    fb::ConnectParams p;
+    p.database = serverAddress() + QLatin1Char(':') + serverFolder() + QLatin1Char('/') +
+                 QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".fdb");
+    p.password = serverPassword();
+    return p;
 }

@@ -27,6 +27,8 @@ public:
     // Set by scripts/test.sh: the run includes the server tests, so a missing
     // server is a failure, not a reason to skip.
     static bool serverRequired();
+    // The connection to a new database file (not created yet) on that server.
+    static fb::ConnectParams newServerDatabase();
 
 private:
     QTemporaryDir m_dir;
