@@ -28,7 +28,8 @@ struct Step
     const char *name;   // the matrix row
     const char *expect; // the outcome after the restart
     // Kind 0, the test register, keeps no documents (its last document is
-    // always 0): a receipt it "printed" cannot be told after a restart.
+    // always 0): a receipt it "printed" cannot be told after a restart, so
+    // the check stays as it was before the print.
     const char *expectTestRegister = nullptr;
 
     QString expected(int kind) const
@@ -45,8 +46,16 @@ const Step kSteps[] = {
     {"after-print", "after the print, before the record", "recovered: sold", "recovered: not sold"},
     {"before-display", "after the record, before the display", "recovered: sold"},
     {"return-after-refund", "return, after the card refund", "recovered: sold, card refunded"},
+    {"after-return-receipt", "return, after the return receipt",
+     "recovered: returned, card refunded", "recovered: sold, card refunded"},
     {"z-report", "during the Z report", "recovered: sold, Z recorded"},
 };
+
+// Test names and failures show the kill point.
+void PrintTo(const Step &step, std::ostream *os)
+{
+    *os << step.point;
+}
 
 struct Recorded
 {
@@ -99,6 +108,8 @@ public:
             faults << compareWithJournal(registers, recorded);
         if (s.scalar(QStringLiteral("SELECT COUNT(*) FROM TBL_CHECK_PRINTING")) != 0)
             faults << QStringLiteral("a payment mark is left");
+        if (s.scalar(QStringLiteral("SELECT COUNT(*) FROM TBL_CHECK_RETURNING")) != 0)
+            faults << QStringLiteral("a return mark is left");
         faults << compareBalances(att, s);
 
         const int state = int(s.scalar(
@@ -258,27 +269,37 @@ private:
     SystemDelay m_delay;
 };
 
-// A till killed by SIGKILL at each step of a sale, a card return and a Z
+// A till killed by SIGKILL at one step of a sale, a card return or a Z
 // report, on each register kind, then started again: the database must agree
-// with the register's journal and the balances with their recalculation.
-TEST(CrashMatrix, EveryKillPointOnEveryRegisterKind)
+// with the register's journal and the balances with their recalculation. Each
+// step prints its row of the matrix.
+class CrashMatrix : public ::testing::TestWithParam<Step>
 {
-    std::map<std::pair<int, int>, QString> matrix;
-    for (int step = 0; step < int(std::size(kSteps)); ++step) {
-        for (int kind = 0; kind < kKinds; ++kind) {
-            Cell cell(kind, kSteps[step]);
-            const QString outcome = cell.run();
-            matrix[{step, kind}] = outcome;
-            EXPECT_EQ(outcome.toStdString(), kSteps[step].expected(kind).toStdString())
-                << kSteps[step].name << ", register kind " << kind;
-        }
+};
+
+TEST_P(CrashMatrix, KilledThenRestartedOnEveryRegisterKind)
+{
+    const Step &step = GetParam();
+    QStringList row;
+    for (int kind = 0; kind < kKinds; ++kind) {
+        Cell cell(kind, step);
+        const QString outcome = cell.run();
+        row << QStringLiteral("  %1 x %2 -> %3")
+                   .arg(QString::fromLatin1(step.name))
+                   .arg(kind)
+                   .arg(outcome);
+        EXPECT_EQ(outcome.toStdString(), step.expected(kind).toStdString())
+            << step.name << ", register kind " << kind;
     }
-    std::cout << "Crash matrix (kill point x register kind 0..4):\n";
-    for (int step = 0; step < int(std::size(kSteps)); ++step) {
-        for (int kind = 0; kind < kKinds; ++kind)
-            std::cout << "  " << kSteps[step].name << " x " << kind << " -> "
-                      << matrix[{step, kind}].toStdString() << "\n";
-    }
+    std::cout << "Crash matrix (kill point x register kind -> outcome):\n"
+              << row.join(u'\n').toStdString() << std::endl;
 }
+
+INSTANTIATE_TEST_SUITE_P(KillPoints, CrashMatrix, ::testing::ValuesIn(kSteps),
+                         [](const ::testing::TestParamInfo<Step> &info) {
+                             QString name = QString::fromLatin1(info.param.point);
+                             name.remove(u'-');
+                             return name.toStdString();
+                         });
 
 } // namespace

@@ -1,14 +1,15 @@
 // A till for the crash matrix: it starts as the terminal starts (the data
-// module, the settings, the login with its register connection and the
-// reconciliation of interrupted payments, the check page's show), then runs
+// module, the settings, the check window, the login with its register
+// connection and the program's reconciliation of interrupted payments and
+// returns), then runs
 // one scenario and dies by SIGKILL at the named point, as a till does when
 // its power goes.
 //
 //   reliability_till <database> <program folder> <register kind> <point>
 //
 // point: "recover" (the start alone), "first-line", "before-print",
-// "after-print", "before-display", "return-after-refund", "z-report" or
-// "none" (the whole scenario). The sold check's id goes to stdout as soon as
+// "after-print", "before-display", "return-after-refund",
+// "after-return-receipt", "z-report" or "none" (the whole scenario). The sold check's id goes to stdout as soon as
 // it is known. Exit code 0: done, 1: the scenario failed, 2: bad arguments,
 // 3: the start failed.
 
@@ -16,6 +17,7 @@
 
 #include "app/AppContext.h"
 #include "app/LoginSequence.h"
+#include "app/PaymentSetup.h"
 #include "app/SettingsSetup.h"
 #include "app/TfrmMain.h"
 #include "common/Clock.h"
@@ -25,6 +27,7 @@
 #include "sales/CheckModel.h"
 #include "sales/CheckReturn.h"
 #include "sales/Payment.h"
+#include "sales/TfrmCheck.h"
 #include "settings/Settings.h"
 #include "settings/TUsers.h"
 #include "support/ScriptedPrompt.h"
@@ -33,7 +36,6 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QStringList>
-#include <QWidget>
 
 #include <csignal>
 #include <cstdio>
@@ -42,10 +44,15 @@
 namespace {
 
 const QStringList kPoints = {
-    QStringLiteral("recover"),        QStringLiteral("first-line"),
-    QStringLiteral("before-print"),   QStringLiteral("after-print"),
-    QStringLiteral("before-display"), QStringLiteral("return-after-refund"),
-    QStringLiteral("z-report"),       QStringLiteral("none"),
+    QStringLiteral("recover"),
+    QStringLiteral("first-line"),
+    QStringLiteral("before-print"),
+    QStringLiteral("after-print"),
+    QStringLiteral("before-display"),
+    QStringLiteral("return-after-refund"),
+    QStringLiteral("z-report"),
+    QStringLiteral("none"),
+    QStringLiteral("after-return-receipt"),
 };
 
 // The till's host; the customer display is where "after the record" ends.
@@ -119,26 +126,28 @@ int main(int argc, char **argv)
     }
 
     fb::Attachment &att = ctx.data().DB();
+    // The check window and its payment as the program makes them; the
+    // login's reconciliation is the program's own.
+    auto options = [] {
+        TfrmCheck::Options o;
+        o.userId = 1;
+        o.userName = QStringLiteral("Иванова");
+        o.storageId = 1;
+        return o;
+    };
+    TfrmCheck::Links checkLinks;
+    checkLinks.kkm = [&ctx] { return ctx.kkm(); };
+    auto *frmCheck = new TfrmCheck(att, prompt, clock, options, checkLinks);
+    frmMain.dock(TfrmMain::pgCheck, {frmCheck, [frmCheck] { frmCheck->FormShow(); }, {}, {}});
+    PaymentSetup paymentSetup(ctx, setup, *frmCheck, {});
+    LoginSequence::Hooks hooks;
+    hooks.reconcileRegister = [&paymentSetup] { paymentSetup.reconcile(); };
+
+    CheckModel &check = frmCheck->check();
     CrashHost host;
-    CheckModel check(att, host);
-    check.settings().userId = 1;
-    check.settings().storageId = 1;
     auto terminal = [&setup] { return setup.terminals().current(BankTerminals::Sberbank); };
     Payment payment(
         att, check, host, prompt, clock, [&ctx] { return ctx.kkm(); }, terminal);
-
-    // The start: the check page's show drops abandoned open checks, the
-    // register connects, interrupted payments are settled with it.
-    QWidget checkPage;
-    frmMain.dock(TfrmMain::pgCheck, {&checkPage, [&check] { check.OpenNewCheck(); }, {}, {}});
-    LoginSequence::Hooks hooks;
-    hooks.reconcileRegister = [&payment, &host] {
-        try {
-            payment.reconcilePrinting();
-        } catch (const fb::Error &e) {
-            host.log(e.text());
-        }
-    };
     LoginSequence login(ctx, frmMain, setup, hooks);
     if (login.login(QStringLiteral("1111")) != LoginSequence::Result::LoggedIn || !ctx.kkm()) {
         std::fprintf(stderr, "start failed: %s\n", qPrintable(prompt.texts().join(u'\n')));
@@ -151,7 +160,7 @@ int main(int argc, char **argv)
 
     try {
         // the sale: a few lines, cash, or card when a return follows
-        const bool card = at("return-after-refund");
+        const bool card = at("return-after-refund") || at("after-return-receipt");
         std::vector<int> batches;
         for (auto q = ctx.data().openQuery(
                  QStringLiteral("SELECT ID FROM TBL_PRIHOD_DOC_LINES ORDER BY ID"));
@@ -195,9 +204,14 @@ int main(int argc, char **argv)
 
         if (card) {
             CheckReturn::Links links;
-            links.log = [](const QString &line) {
+            links.log = [&at](const QString &line) {
                 // the money is back on the card and recorded; the receipt is next
-                if (line.contains(QStringLiteral("возврат на карту проведён и записан")))
+                if (at("return-after-refund") &&
+                    line.contains(QStringLiteral("возврат на карту проведён и записан")))
+                    die();
+                // the return receipt is out; the check's state is next
+                if (at("after-return-receipt") &&
+                    line.contains(QStringLiteral("чек возврата напечатан")))
                     die();
             };
             CheckReturnSettings rs;
