@@ -8,6 +8,7 @@
 #include "data/WorkLog.h"
 #include "printing/TESCTablo.h"
 #include "sales/CheckClientPanel.h"
+#include "sales/CheckReturn.h"
 #include "sales/ECheckOfCheck.h"
 #include "sales/TfrmAuthCreditEnter.h"
 #include "sales/TfrmCheck.h"
@@ -86,6 +87,17 @@ void PaymentSetup::reconcile()
         m_payment->reconcilePrinting();
     } catch (const fb::Error &e) {
         log(QStringLiteral("Сверка с ККМ не выполнена: %1").arg(e.text()));
+    }
+    CheckReturn::Links links;
+    links.log = [this](const QString &line) { log(line); };
+    links.findAssortiment = m_refreshStock;
+    CheckReturn returns(
+        m_ctx.data().DB(), m_ctx.prompt(), [this] { return m_ctx.kkm(); }, [] { return nullptr; },
+        links);
+    try {
+        returns.reconcileReturning();
+    } catch (const fb::Error &e) {
+        log(QStringLiteral("Сверка возвратов с ККМ не выполнена: %1").arg(e.text()));
     }
 }
 

@@ -24,7 +24,7 @@ public:
 
     // "Провести чек" with what the window holds.
     void pay();
-    // The login's reconciliation of payments that a crash cut off.
+    // The login's reconciliation of payments and returns that a crash cut off.
     void reconcile();
 
     PaymentSettings settings() const;

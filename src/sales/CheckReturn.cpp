@@ -155,11 +155,17 @@ bool CheckReturn::run(int checkId, const CheckReturnSettings &s)
     QString why;
     try {
         kkm->StartWork();
+        writeReturning(checkId, kkm->GetKKMNumber(), kkm->GetLastDoc());
         rc = kkm->PrintReturnCheck(receipt);
     } catch (const std::exception &e) {
         why = errorText(e);
     }
     if (rc != 0) {
+        try {
+            releaseReturning(checkId);
+        } catch (const fb::Error &e) {
+            log(QStringLiteral("\terr: отметка возврата не снята - %1").arg(e.text()));
+        }
         if (why.isEmpty())
             why = QStringLiteral("код %1").arg(rc);
         log(QStringLiteral("\terr: чек возврата не напечатан - %1").arg(why));
@@ -284,7 +290,8 @@ bool CheckReturn::markReturned(int checkId)
     QString why;
     try {
         bool changed = false;
-        // the goods go back to their batches, which the other till may be selling from
+        // the goods go back to their batches, which the other till may be selling from;
+        // the return mark goes with the state, in one commit
         ConflictRetry::run(
             [&] {
                 fb::Transaction tr = m_att.startTransaction();
@@ -295,6 +302,11 @@ bool CheckReturn::markReturned(int checkId)
                 st.bind("ID", checkId);
                 st.execute();
                 changed = st.affectedRows() == 1;
+                fb::Statement mark(
+                    m_att, tr,
+                    QStringLiteral("DELETE FROM TBL_CHECK_RETURNING WHERE CHECK_ID=:ID"));
+                mark.bind("ID", checkId);
+                mark.execute();
                 tr.commit();
             },
             [this](const QString &line) { log(line); });
@@ -310,6 +322,117 @@ bool CheckReturn::markReturned(int checkId)
                        .arg(checkId)
                        .arg(why));
     return false;
+}
+
+void CheckReturn::writeReturning(int checkId, const QString &numKkm, int docBefore)
+{
+    fb::Transaction tr = m_att.startTransaction();
+    fb::Statement st(m_att, tr,
+                     QStringLiteral("UPDATE OR INSERT INTO TBL_CHECK_RETURNING (CHECK_ID, NUM_KKM, "
+                                    "DOC_BEFORE, CONNECTION_ID, DT_STARTED) VALUES (:ID, :NUM_KKM, "
+                                    ":DOC_BEFORE, CURRENT_CONNECTION, CURRENT_TIMESTAMP) "
+                                    "MATCHING (CHECK_ID)"));
+    st.bind("ID", checkId);
+    st.bind("NUM_KKM", numKkm);
+    st.bind("DOC_BEFORE", docBefore);
+    st.execute();
+    tr.commit();
+}
+
+void CheckReturn::releaseReturning(int checkId)
+{
+    fb::Transaction tr = m_att.startTransaction();
+    fb::Statement st(m_att, tr,
+                     QStringLiteral("DELETE FROM TBL_CHECK_RETURNING WHERE CHECK_ID=:ID"));
+    st.bind("ID", checkId);
+    st.execute();
+    tr.commit();
+}
+
+void CheckReturn::reconcileReturning()
+{
+    struct Mark
+    {
+        int checkId = 0;
+        QString numKkm;
+        int docBefore = 0;
+    };
+    std::vector<Mark> marks;
+    {
+        // this connection's returns and those of connections that are gone;
+        // another terminal's return in progress is left alone
+        fb::Transaction tr = m_att.startReadTransaction();
+        fb::Statement st(m_att, tr,
+                         QStringLiteral("SELECT R.CHECK_ID, R.NUM_KKM, R.DOC_BEFORE FROM "
+                                        "TBL_CHECK_RETURNING R WHERE R.CONNECTION_ID = "
+                                        "CURRENT_CONNECTION OR NOT EXISTS (SELECT 1 FROM "
+                                        "MON$ATTACHMENTS A WHERE A.MON$ATTACHMENT_ID = "
+                                        "R.CONNECTION_ID) ORDER BY R.CHECK_ID"));
+        while (st.next()) {
+            const fb::Row r = st.row();
+            marks.push_back({r.toInt(0), r.isNull(1) ? QString() : r.toString(1),
+                             r.isNull(2) ? 0 : r.toInt(2)});
+        }
+    }
+    if (marks.empty())
+        return;
+    TKPObject *kkm = m_kkm();
+    int returned = 0;
+    int notPrinted = 0;
+    int unknown = 0;
+    for (const Mark &mark : marks) {
+        int lastDoc = -1;
+        QString numKkm;
+        try {
+            if (kkm && kkm->Connected()) {
+                lastDoc = kkm->GetLastDoc();
+                numKkm = kkm->GetKKMNumber();
+            }
+        } catch (const std::exception &e) {
+            log(QStringLiteral("\terr: ККМ не отвечает - %1").arg(errorText(e)));
+            lastDoc = -1;
+        }
+        if (lastDoc < 0 || (!mark.numKkm.isEmpty() && numKkm != mark.numKkm)) {
+            // another register, or no answer: the next login asks again
+            ++unknown;
+            log(QStringLiteral("Сверка возврата чека %1 с ККМ отложена: ККМ не ответила")
+                    .arg(mark.checkId));
+            continue;
+        }
+        const bool printed = lastDoc > mark.docBefore;
+        fb::Transaction tr = m_att.startTransaction();
+        if (printed) {
+            fb::Statement st(m_att, tr,
+                             QStringLiteral("UPDATE TBL_CHECK SET STATE_CHECK=4 WHERE ID=:ID AND "
+                                            "STATE_CHECK=3"));
+            st.bind("ID", mark.checkId);
+            st.execute();
+        }
+        fb::Statement del(m_att, tr,
+                          QStringLiteral("DELETE FROM TBL_CHECK_RETURNING WHERE CHECK_ID=:ID"));
+        del.bind("ID", mark.checkId);
+        del.execute();
+        tr.commit();
+        returned += printed;
+        notPrinted += !printed;
+        log(printed ? QStringLiteral("Сверка возврата чека %1 с ККМ: чек возврата напечатан, чек "
+                                     "отмечен возвращённым")
+                          .arg(mark.checkId)
+                    : QStringLiteral("Сверка возврата чека %1 с ККМ: чек возврата не был напечатан")
+                          .arg(mark.checkId));
+    }
+    if (returned > 0)
+        call(m_links.findAssortiment);
+    QString text = QStringLiteral("Прерванный возврат сверен с ККМ. Отмечено возвращёнными "
+                                  "чеков: %1, чек возврата не был напечатан: %2.")
+                       .arg(returned)
+                       .arg(notPrinted);
+    if (unknown > 0)
+        text += QStringLiteral(" Не удалось сверить чеков: %1, сверка повторится при следующем "
+                               "входе.")
+                    .arg(unknown);
+    m_prompt.message(Prompt::applicationTitle(), text, Prompt::Icon::Information, Prompt::Ok,
+                     Prompt::Ok);
 }
 
 void CheckReturn::log(const QString &line)

@@ -43,7 +43,9 @@ struct CheckReturnLine
 // terminal with its receipt, the return receipt on the register and state 4.
 // A refund is recorded (TBL_CHECK_REFUND) and committed before the register
 // is asked for anything, so that a return whose receipt the register refused
-// is retried without refunding the card again.
+// is retried without refunding the card again. The return receipt is fenced
+// by a committed mark (TBL_CHECK_RETURNING), so that a crash between the
+// receipt and state 4 is settled with the register at the next login.
 class CheckReturn
 {
 public:
@@ -80,12 +82,19 @@ public:
     // The whole return; true when the check was returned.
     bool run(int checkId, const CheckReturnSettings &settings);
 
+    // Returns whose receipt was asked of this register and whose state a
+    // crash cut off: state 4 when the register holds a document after the
+    // mark, else the mark is released. One message tells the outcome.
+    void reconcileReturning();
+
 private:
     enum class Refund { Done, NotNeeded, Failed };
     Refund refundCard(TKPObject &kkm, const Check &check, const CheckReturnSettings &s);
     bool refundRecorded(int checkId);
     void recordRefund(int checkId, Money sum);
     bool markReturned(int checkId);
+    void writeReturning(int checkId, const QString &numKkm, int docBefore);
+    void releaseReturning(int checkId);
     void log(const QString &line);
     static void call(const std::function<void()> &f);
 

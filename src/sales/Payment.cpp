@@ -565,7 +565,7 @@ Payment::Reconciled Payment::reconcile(TKPObject &kkm, const Mark &mark)
     try {
         lastDoc = kkm.GetLastDoc();
         numKkm = kkm.GetKKMNumber();
-        if (lastDoc == mark.docBefore + 1)
+        if (lastDoc > mark.docBefore)
             fpd = kkm.GetFPD();
         numFn = kkm.GetNumFN();
     } catch (const std::exception &e) {
@@ -577,7 +577,9 @@ Payment::Reconciled Payment::reconcile(TKPObject &kkm, const Mark &mark)
     const bool printed = lastDoc > mark.docBefore;
     fb::Transaction tr = m_att.startTransaction();
     if (printed || mark.recorded) {
-        // the receipt is the document right after the mark's
+        // The receipt is the register's last document, not always the one
+        // right after the mark's: Shtrih-M opens its shift by itself at the
+        // first receipt and numbers that document before it.
         fb::Statement st(
             m_att, tr,
             mark.recorded
@@ -589,7 +591,7 @@ Payment::Reconciled Payment::reconcile(TKPObject &kkm, const Mark &mark)
                       "SUM_KKM=:SUM_KKM, STATE_CHECK=3, TYPE_PAY=:TYPE_PAY, NUM_KKM=:NUM_KKM, "
                       "FPD=:FPD, NUM_FN=:NUM_FN, POSITIONS_IN_CHECK=(SELECT COUNT(*) FROM "
                       "TBL_CHECK_LINES L WHERE L.CHECK_ID=:LINES_OF) WHERE ID=:ID"));
-        st.bind("DOC_NUM", printed ? mark.docBefore + 1 : 0);
+        st.bind("DOC_NUM", printed ? lastDoc : 0);
         st.bind("NUM_KKM", numKkm);
         st.bind("FPD", fpd);
         st.bind("NUM_FN", printed ? numFn : QString());
@@ -611,7 +613,7 @@ Payment::Reconciled Payment::reconcile(TKPObject &kkm, const Mark &mark)
     m_host.log(printed
                    ? QStringLiteral("Сверка чека %1 с ККМ: чек пробит, документ %2 - записан")
                          .arg(mark.checkId)
-                         .arg(mark.docBefore + 1)
+                         .arg(lastDoc)
                    : QStringLiteral("Сверка чека %1 с ККМ: чек не был пробит").arg(mark.checkId));
     return printed || mark.recorded ? Reconciled::Sold : Reconciled::NotPrinted;
 }

@@ -23,10 +23,14 @@ public:
     }
 
     QString failAt;
+    QString number = QStringLiteral("0000000001");
+    int lastDoc = 7;
     QStringList calls;
     QStringList printed; // PrintString texts and "<cut N>"
     QList<ReturnCheckData> returns;
 
+    int GetLastDoc() override { return lastDoc; }
+    QString GetKKMNumber() override { return number; }
     void StartWork() override { call("StartWork"); }
     void EndWork() override { call("EndWork"); }
     void CutCheck(int type) override
@@ -48,6 +52,7 @@ protected:
         if (failAt == QLatin1String("refuse:PrintReturnCheck"))
             return 12;
         returns << check;
+        ++lastDoc;
         return 0;
     }
 
@@ -130,6 +135,10 @@ protected:
                                          "CHECK_ID=:ID"),
                           {{"ID", int64_t(checkId)}}));
     }
+    int returningRows()
+    {
+        return int(scalar(QStringLiteral("SELECT COUNT(*) FROM TBL_CHECK_RETURNING")));
+    }
     bool run(int checkId) { return m_return->run(checkId, m_settings); }
 
     FiscalTestEnv m_env;
@@ -207,6 +216,7 @@ TEST_F(CheckReturnTest, CashCheckIsReturnedAndItsStockComesBack)
 
     EXPECT_TRUE(run(id));
     EXPECT_EQ(stateOf(id), 4);
+    EXPECT_EQ(returningRows(), 0);
     EXPECT_EQ(balance(m_lot), Quantity(5));
     EXPECT_TRUE(m_terminal.refunds.isEmpty()); // a cash check touches no card
     ASSERT_EQ(m_kkm->returns.size(), 1);
@@ -324,6 +334,7 @@ TEST_F(CheckReturnTest, FailureAtEachStepLeavesTheCheckSold)
         EXPECT_TRUE(m_env.prompt.texts().first().contains(c.message))
             << m_env.prompt.texts().first().toStdString();
         EXPECT_TRUE(m_log.last().contains(QStringLiteral("err:")));
+        EXPECT_EQ(returningRows(), 0);
     }
 }
 
@@ -368,6 +379,56 @@ TEST_F(CheckReturnTest, ACheckThatIsNotSoldIsRefused)
             EXPECT_EQ(stateOf(row[0]), row[1]);
         }
     }
+}
+
+// A till died after the register was asked for the return receipt and
+// before the check's state 4 (connection 0: a process that is gone). The
+// next login asks the register: a document after the mark's is the return.
+TEST_F(CheckReturnTest, InterruptedReturnIsSettledWithTheRegisterAtTheNextLogin)
+{
+    struct Case
+    {
+        const char *name;
+        int lastDoc;
+        const char *number;
+        int state;
+        int marksLeft;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"receipt printed", 8, "0000000001", 4, 0,
+         "Отмечено возвращёнными чеков: 1, чек возврата не был напечатан: 0."},
+        {"receipt not printed", 7, "0000000001", 3, 0,
+         "Отмечено возвращёнными чеков: 0, чек возврата не был напечатан: 1."},
+        {"another register", 8, "0000000002", 3, 1,
+         "Не удалось сверить чеков: 1, сверка повторится при следующем входе."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_env.prompt.clear();
+        m_calls.clear();
+        const int id = soldCheck(1);
+        StockTestDb(m_att).exec(
+            QStringLiteral("INSERT INTO TBL_CHECK_RETURNING (CHECK_ID, NUM_KKM, DOC_BEFORE, "
+                           "CONNECTION_ID) VALUES (:C, '0000000001', 7, 0)"),
+            {{"C", int64_t(id)}});
+        m_kkm->lastDoc = c.lastDoc;
+        m_kkm->number = QString::fromLatin1(c.number);
+
+        m_return->reconcileReturning();
+        EXPECT_EQ(stateOf(id), c.state);
+        EXPECT_EQ(balance(m_lot), Quantity(c.state == 4 ? 5 : 4));
+        EXPECT_EQ(returningRows(), c.marksLeft);
+        EXPECT_EQ(m_calls.contains(QStringLiteral("findAssortiment")), c.state == 4);
+        EXPECT_TRUE(m_kkm->returns.isEmpty()); // nothing is printed again
+        ASSERT_EQ(m_env.prompt.texts().size(), 1);
+        EXPECT_TRUE(m_env.prompt.texts().first().contains(QString::fromUtf8(c.message)))
+            << m_env.prompt.texts().first().toStdString();
+        StockTestDb(m_att).exec(QStringLiteral("DELETE FROM TBL_CHECK_RETURNING"));
+    }
+    m_env.prompt.clear();
+    m_return->reconcileReturning(); // nothing left: no message
+    EXPECT_TRUE(m_env.prompt.messages().empty());
 }
 
 } // namespace
