@@ -101,7 +101,8 @@ bool KKMReports::runZ(TKPObject &kkm, const KKMReportOptions &options)
     } else {
         const QString number = kkm.GetKKMNumber();
         try {
-            writeMark(number, kkm.GetLastDoc(), options);
+            const int docBefore = kkm.GetLastDoc();
+            writeMark(number, docBefore, kkm.SessionIsOpened(), options);
         } catch (const fb::Error &e) {
             tell(QStringLiteral("Z-отчет не снят: отметка не записана в базу данных: %1")
                      .arg(e.text()),
@@ -211,17 +212,19 @@ bool KKMReports::recordZ(ZState &z)
     return true;
 }
 
-void KKMReports::writeMark(const QString &kkmNumber, int docBefore,
+void KKMReports::writeMark(const QString &kkmNumber, int docBefore, bool shiftOpen,
                            const KKMReportOptions &options)
 {
     fb::Transaction tr = m_att.startTransaction();
     fb::Statement st(m_att, tr,
                      QStringLiteral("UPDATE OR INSERT INTO TBL_Z_REPORTING (NUM_KKM, DOC_BEFORE, "
-                                    "USER_ID, EXTENDED, CONNECTION_ID, DT_STARTED) VALUES "
-                                    "(:NUM_KKM, :DOC_BEFORE, :USER_ID, :EXTENDED, "
-                                    "CURRENT_CONNECTION, CURRENT_TIMESTAMP) MATCHING (NUM_KKM)"));
+                                    "SHIFT_OPEN, USER_ID, EXTENDED, CONNECTION_ID, DT_STARTED) "
+                                    "VALUES (:NUM_KKM, :DOC_BEFORE, :SHIFT_OPEN, :USER_ID, "
+                                    ":EXTENDED, CURRENT_CONNECTION, CURRENT_TIMESTAMP) MATCHING "
+                                    "(NUM_KKM)"));
     st.bind("NUM_KKM", kkmNumber);
     st.bind("DOC_BEFORE", docBefore);
+    st.bind("SHIFT_OPEN", shiftOpen ? 1 : 0);
     st.bind("USER_ID", options.userId);
     st.bind("EXTENDED", options.extendedZ ? 1 : 0);
     st.execute();
@@ -244,6 +247,7 @@ void KKMReports::reconcileZ(TKPObject *kkm)
         QString numKkm;
         int docBefore = 0;
         int userId = 0;
+        bool shiftOpen = false;
     };
     std::vector<Mark> marks;
     {
@@ -251,14 +255,15 @@ void KKMReports::reconcileZ(TKPObject *kkm)
         // Z is still held by its window and carried on by the next press.
         fb::Transaction tr = m_att.startReadTransaction();
         fb::Statement st(m_att, tr,
-                         QStringLiteral("SELECT Z.NUM_KKM, Z.DOC_BEFORE, Z.USER_ID FROM "
-                                        "TBL_Z_REPORTING Z WHERE NOT EXISTS (SELECT 1 FROM "
-                                        "MON$ATTACHMENTS A WHERE A.MON$ATTACHMENT_ID = "
-                                        "Z.CONNECTION_ID) ORDER BY Z.NUM_KKM"));
+                         QStringLiteral("SELECT Z.NUM_KKM, Z.DOC_BEFORE, Z.USER_ID, "
+                                        "Z.SHIFT_OPEN FROM TBL_Z_REPORTING Z WHERE NOT EXISTS "
+                                        "(SELECT 1 FROM MON$ATTACHMENTS A WHERE "
+                                        "A.MON$ATTACHMENT_ID = Z.CONNECTION_ID) ORDER BY "
+                                        "Z.NUM_KKM"));
         while (st.next()) {
             const fb::Row r = st.row();
             marks.push_back({r.toString(0), r.isNull(1) ? 0 : r.toInt(1),
-                             r.isNull(2) ? 0 : r.toInt(2)});
+                             r.isNull(2) ? 0 : r.toInt(2), !r.isNull(3) && r.toInt(3) == 1});
         }
     }
     QStringList texts;
@@ -267,11 +272,15 @@ void KKMReports::reconcileZ(TKPObject *kkm)
         z.markNumber = mark.numKkm;
         z.userId = mark.userId;
         z.lastDoc = -1;
+        bool zDone = false;
         try {
             if (kkm && kkm->Connected()) {
                 z.kkmNumber = kkm->GetKKMNumber();
                 z.lastDoc = kkm->GetLastDoc();
-                if (z.lastDoc > mark.docBefore)
+                // only a Z closes the register's shift; nothing opens one
+                // between the crash and this login
+                zDone = z.lastDoc > mark.docBefore || (mark.shiftOpen && !kkm->SessionIsOpened());
+                if (zDone)
                     z.sumRegistration = Decimal<2>::fromDouble(kkm->GetSumRegistration());
             }
         } catch (const ECashError &e) {
@@ -289,7 +298,7 @@ void KKMReports::reconcileZ(TKPObject *kkm)
                                     "подключена другая ККМ. Сверка повторится при следующем "
                                     "входе.")
                          .arg(mark.numKkm);
-        } else if (z.lastDoc > mark.docBefore) {
+        } else if (zDone) {
             if (!recordZ(z))
                 continue;
             log(QStringLiteral("Сверка Z-отчета ККМ %1 с ККМ: Z-отчет снят, документ %2 - "
@@ -311,8 +320,8 @@ void KKMReports::reconcileZ(TKPObject *kkm)
         }
     }
     if (!texts.isEmpty())
-        m_prompt.message(Prompt::applicationTitle(), texts.join(u'\n'),
-                         Prompt::Icon::Information, Prompt::Ok, Prompt::Ok);
+        m_prompt.message(Prompt::applicationTitle(), texts.join(u'\n'), Prompt::Icon::Information,
+                         Prompt::Ok, Prompt::Ok);
 }
 
 void KKMReports::afterReport(int tag, const KKMReportOptions &options)

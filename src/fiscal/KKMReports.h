@@ -81,7 +81,8 @@ public:
 
     // Z reports of processes that are gone, cut off between the register's
     // Z and its record: recorded with the register's values when it holds a
-    // document after the mark, else the mark is released; a register that
+    // document after the mark or its shift, open before the Z, is closed now
+    // (Atol v8 counts only receipts), else the mark is released; a register that
     // does not answer, or another one, keeps the mark for the next login.
     // The steps after the record are not redone. One message tells the outcome.
     void reconcileZ(TKPObject *kkm);
@@ -116,7 +117,8 @@ private:
 
     bool runZ(TKPObject &kkm, const KKMReportOptions &options);
     bool recordZ(ZState &z);
-    void writeMark(const QString &kkmNumber, int docBefore, const KKMReportOptions &options);
+    void writeMark(const QString &kkmNumber, int docBefore, bool shiftOpen,
+                   const KKMReportOptions &options);
     void releaseMark(const QString &kkmNumber);
     void afterReport(int tag, const KKMReportOptions &options);
     void log(const QString &line) const;

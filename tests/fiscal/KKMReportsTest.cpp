@@ -172,9 +172,11 @@ TEST_F(KKMReportsTest, RegisterFailingAtEachStepOfAZ)
     };
     const Case cases[] = {
         // GetLastDoc #1 is the mark's, before the Z; #2 the record's, after it
-        {"StartWork", 1, 0, 0, 0, 0}, {"GetLastDoc", 1, 0, 0, 0, 0},  {"ZOtchet", 1, 0, 0, 0, 0},
-        {"GetLastDoc", 2, 0, 0, 0, 0}, {"CutCheck", 1, 1, 1, 0, 0},   {"PrintString", 3, 1, 1, 0, 0},
-        {"FeedDoc", 1, 1, 1, 0, 0},    {"EndWork", 1, 1, 1, 1, 0},    {"CutCheck", 2, 1, 1, 1, 1},
+        {"StartWork", 1, 0, 0, 0, 0}, {"GetLastDoc", 1, 0, 0, 0, 0},
+        {"ZOtchet", 1, 0, 0, 0, 0},   {"GetLastDoc", 2, 0, 0, 0, 0},
+        {"CutCheck", 1, 1, 1, 0, 0},  {"PrintString", 3, 1, 1, 0, 0},
+        {"FeedDoc", 1, 1, 1, 0, 0},   {"EndWork", 1, 1, 1, 1, 0},
+        {"CutCheck", 2, 1, 1, 1, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(
@@ -278,6 +280,7 @@ TEST_F(KKMReportsTest, InterruptedZIsSettledWithTheRegisterAtTheNextLogin)
     {
         const char *name;
         int lastDoc;
+        bool shiftOpen;
         const char *number;
         const char *failCall;
         int closed;
@@ -286,25 +289,32 @@ TEST_F(KKMReportsTest, InterruptedZIsSettledWithTheRegisterAtTheNextLogin)
         const char *message;
     };
     const Case cases[] = {
-        {"Z printed", 41, "0001234567", nullptr, 1, 1, 0, "Z-отчет снят, смена закрыта"},
-        // a test register always shows document 0: the Z cannot be told
-        {"no later document", 40, "0001234567", nullptr, 0, 0, 0, "Снимите Z-отчет еще раз."},
-        {"another register", 41, "0009999999", nullptr, 0, 0, 1,
+        {"Z printed", 41, false, "0001234567", nullptr, 1, 1, 0, "Z-отчет снят, смена закрыта"},
+        // Atol v8 numbers only receipts: the closed shift tells the Z
+        {"shift closed, no later document", 40, false, "0001234567", nullptr, 1, 1, 0,
+         "Z-отчет снят, смена закрыта"},
+        // a test register always shows document 0 and an open shift
+        {"no later document, shift open", 40, true, "0001234567", nullptr, 0, 0, 0,
+         "Снимите Z-отчет еще раз."},
+        {"another register", 41, false, "0009999999", nullptr, 0, 0, 1,
          "Сверка повторится при следующем входе."},
-        {"register not answering", 41, "0001234567", "GetLastDoc", 0, 0, 1,
+        {"register not answering", 41, false, "0001234567", "GetLastDoc", 0, 0, 1,
          "Сверка повторится при следующем входе."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         m_env.prompt.clear();
         m_kkm.calls.clear();
+        logLines.clear();
         m_s.exec(QStringLiteral("DELETE FROM CHANGE_HISTORY"));
         m_s.exec(QStringLiteral("DELETE FROM TBL_DOCS"));
         openShiftRecord(QStringLiteral("0001234567"), 10);
         const int sold = soldCheck(QStringLiteral("0001234567"), Money(100));
-        m_s.exec(QStringLiteral("INSERT INTO TBL_Z_REPORTING (NUM_KKM, DOC_BEFORE, USER_ID, "
-                                "EXTENDED, CONNECTION_ID) VALUES ('0001234567', 40, 2, 1, 0)"));
+        m_s.exec(QStringLiteral("INSERT INTO TBL_Z_REPORTING (NUM_KKM, DOC_BEFORE, SHIFT_OPEN, "
+                                "USER_ID, EXTENDED, CONNECTION_ID) VALUES ('0001234567', 40, 1, "
+                                "2, 1, 0)"));
         m_kkm.lastDoc = c.lastDoc;
+        m_kkm.shiftOpen = c.shiftOpen;
         m_kkm.number = QString::fromLatin1(c.number);
         if (c.failCall)
             m_kkm.failAt(QString::fromLatin1(c.failCall));
@@ -314,8 +324,9 @@ TEST_F(KKMReportsTest, InterruptedZIsSettledWithTheRegisterAtTheNextLogin)
         EXPECT_EQ(boundaries(), c.boundaries);
         EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM TBL_Z_REPORTING")), c.marksLeft);
         if (c.closed == 1) {
-            EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM TBL_DOCS WHERE END_DOC_NUM = 41 "
-                                            "AND DOC_SUM = 1234.5")),
+            EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM TBL_DOCS WHERE END_DOC_NUM = :N "
+                                            "AND DOC_SUM = 1234.5"),
+                             {{"N", int64_t(c.lastDoc)}}),
                       1);
             EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM CHANGE_HISTORY WHERE "
                                             "LAST_CHECK = :ID AND USER_ID = 2"),
