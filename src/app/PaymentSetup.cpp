@@ -6,6 +6,7 @@
 #include "common/Prompt.h"
 #include "data/TmdData.h"
 #include "data/WorkLog.h"
+#include "fiscal/KKMReports.h"
 #include "printing/TESCTablo.h"
 #include "sales/CheckClientPanel.h"
 #include "sales/CheckReturn.h"
@@ -98,6 +99,14 @@ void PaymentSetup::reconcile()
         returns.reconcileReturning();
     } catch (const fb::Error &e) {
         log(QStringLiteral("Сверка возвратов с ККМ не выполнена: %1").arg(e.text()));
+    }
+    KKMReportLinks reportLinks;
+    reportLinks.log = [this](const QString &line) { log(line); };
+    KKMReports reports(m_ctx.data().DB(), m_ctx.prompt(), reportLinks);
+    try {
+        reports.reconcileZ(m_ctx.kkm());
+    } catch (const fb::Error &e) {
+        log(QStringLiteral("Сверка Z-отчета с ККМ не выполнена: %1").arg(e.text()));
     }
 }
 

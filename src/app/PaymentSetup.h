@@ -24,7 +24,8 @@ public:
 
     // "Провести чек" with what the window holds.
     void pay();
-    // The login's reconciliation of payments and returns that a crash cut off.
+    // The login's reconciliation of payments, returns and Z reports that a
+    // crash cut off.
     void reconcile();
 
     PaymentSettings settings() const;

@@ -7,6 +7,8 @@
 #include "data/OpenChecks.h"
 #include "data/fb/Fb.h"
 
+#include <QStringList>
+
 namespace {
 
 // The register's checks since its last boundary; a register without one yet
@@ -33,6 +35,8 @@ const char *const kBoundarySql =
 const char *const kCashDocSql =
     "INSERT INTO TBL_DOCS (DOC_NUM, USER_ID, DOC_TYPE_ID, KKM_NUM, DOC_STATE_ID, DOC_SUM, "
     "SUBJECT) VALUES (:DOC_NUM, :USER_ID, :DOC_TYPE_ID, :KKM_NUM, 1, :DOC_SUM, :SUBJECT)";
+
+const char *const kDeleteMarkSql = "DELETE FROM TBL_Z_REPORTING WHERE NUM_KKM = :NUM_KKM";
 
 constexpr int PartialCut = 2;
 
@@ -95,10 +99,32 @@ bool KKMReports::runZ(TKPObject &kkm, const KKMReportOptions &options)
     if (m_z) {
         log(QStringLiteral("Продолжение прерванного Z-отчета"));
     } else {
-        kkm.ZOtchet();
+        const QString number = kkm.GetKKMNumber();
+        try {
+            const int docBefore = kkm.GetLastDoc();
+            writeMark(number, docBefore, kkm.SessionIsOpened(), options);
+        } catch (const fb::Error &e) {
+            tell(QStringLiteral("Z-отчет не снят: отметка не записана в базу данных: %1")
+                     .arg(e.text()),
+                 QStringLiteral("Z-отчет не снят, отметка не записана в базу: %1").arg(e.text()));
+            return false;
+        }
+        try {
+            kkm.ZOtchet();
+        } catch (const ECashError &) {
+            // the register refused the Z: the next press asks it again
+            try {
+                releaseMark(number);
+            } catch (const fb::Error &e) {
+                log(QStringLiteral("Отметка Z-отчета не снята: %1").arg(e.text()));
+            }
+            throw;
+        }
+        log(QStringLiteral("Z-отчет на ККМ снят"));
         // From here on the register's shift is closed: what follows is
         // carried on by the next press, never started again.
         ZState z;
+        z.markNumber = number;
         z.userId = options.userId;
         z.extended = options.extendedZ;
         z.next = ZStep::Values;
@@ -151,9 +177,19 @@ bool KKMReports::runZ(TKPObject &kkm, const KKMReportOptions &options)
     return true;
 }
 
-void KKMReports::recordZ(ZState &z)
+bool KKMReports::recordZ(ZState &z)
 {
     fb::Transaction tr = m_att.startTransaction();
+    // The mark goes with the record; a Z whose mark is gone was recorded by
+    // the login's reconciliation after a reconnect and is not recorded twice.
+    fb::Statement mark(m_att, tr, QString::fromLatin1(kDeleteMarkSql));
+    mark.bind("NUM_KKM", z.markNumber);
+    mark.execute();
+    if (mark.affectedRows() == 0) {
+        tr.rollback();
+        log(QStringLiteral("Z-отчет ККМ %1 уже записан сверкой с ККМ").arg(z.kkmNumber));
+        return false;
+    }
     // Read before the boundary moves: the summary is of the shift just closed.
     if (z.extended)
         z.summary = readSummary(m_att, tr, z.kkmNumber);
@@ -173,6 +209,119 @@ void KKMReports::recordZ(ZState &z)
             .arg(z.lastDoc)
             .arg(z.sumRegistration.toString())
             .arg(closed));
+    return true;
+}
+
+void KKMReports::writeMark(const QString &kkmNumber, int docBefore, bool shiftOpen,
+                           const KKMReportOptions &options)
+{
+    fb::Transaction tr = m_att.startTransaction();
+    fb::Statement st(m_att, tr,
+                     QStringLiteral("UPDATE OR INSERT INTO TBL_Z_REPORTING (NUM_KKM, DOC_BEFORE, "
+                                    "SHIFT_OPEN, USER_ID, EXTENDED, CONNECTION_ID, DT_STARTED) "
+                                    "VALUES (:NUM_KKM, :DOC_BEFORE, :SHIFT_OPEN, :USER_ID, "
+                                    ":EXTENDED, CURRENT_CONNECTION, CURRENT_TIMESTAMP) MATCHING "
+                                    "(NUM_KKM)"));
+    st.bind("NUM_KKM", kkmNumber);
+    st.bind("DOC_BEFORE", docBefore);
+    st.bind("SHIFT_OPEN", shiftOpen ? 1 : 0);
+    st.bind("USER_ID", options.userId);
+    st.bind("EXTENDED", options.extendedZ ? 1 : 0);
+    st.execute();
+    tr.commit();
+}
+
+void KKMReports::releaseMark(const QString &kkmNumber)
+{
+    fb::Transaction tr = m_att.startTransaction();
+    fb::Statement st(m_att, tr, QString::fromLatin1(kDeleteMarkSql));
+    st.bind("NUM_KKM", kkmNumber);
+    st.execute();
+    tr.commit();
+}
+
+void KKMReports::reconcileZ(TKPObject *kkm)
+{
+    struct Mark
+    {
+        QString numKkm;
+        int docBefore = 0;
+        int userId = 0;
+        bool shiftOpen = false;
+    };
+    std::vector<Mark> marks;
+    {
+        // Marks of connections that are gone. This process's own interrupted
+        // Z is still held by its window and carried on by the next press.
+        fb::Transaction tr = m_att.startReadTransaction();
+        fb::Statement st(m_att, tr,
+                         QStringLiteral("SELECT Z.NUM_KKM, Z.DOC_BEFORE, Z.USER_ID, "
+                                        "Z.SHIFT_OPEN FROM TBL_Z_REPORTING Z WHERE NOT EXISTS "
+                                        "(SELECT 1 FROM MON$ATTACHMENTS A WHERE "
+                                        "A.MON$ATTACHMENT_ID = Z.CONNECTION_ID) ORDER BY "
+                                        "Z.NUM_KKM"));
+        while (st.next()) {
+            const fb::Row r = st.row();
+            marks.push_back({r.toString(0), r.isNull(1) ? 0 : r.toInt(1),
+                             r.isNull(2) ? 0 : r.toInt(2), !r.isNull(3) && r.toInt(3) == 1});
+        }
+    }
+    QStringList texts;
+    for (const Mark &mark : marks) {
+        ZState z;
+        z.markNumber = mark.numKkm;
+        z.userId = mark.userId;
+        z.lastDoc = -1;
+        bool zDone = false;
+        try {
+            if (kkm && kkm->Connected()) {
+                z.kkmNumber = kkm->GetKKMNumber();
+                z.lastDoc = kkm->GetLastDoc();
+                // only a Z closes the register's shift; nothing opens one
+                // between the crash and this login
+                zDone = z.lastDoc > mark.docBefore || (mark.shiftOpen && !kkm->SessionIsOpened());
+                if (zDone)
+                    z.sumRegistration = Decimal<2>::fromDouble(kkm->GetSumRegistration());
+            }
+        } catch (const ECashError &e) {
+            log(QStringLiteral("\terr: ККМ не отвечает - %1").arg(e.message()));
+            z.lastDoc = -1;
+        } catch (const std::exception &e) {
+            log(QStringLiteral("\terr: ККМ не отвечает - %1").arg(QString::fromUtf8(e.what())));
+            z.lastDoc = -1;
+        }
+        if (z.lastDoc < 0 || z.kkmNumber != mark.numKkm) {
+            log(QStringLiteral("Сверка Z-отчета ККМ %1 отложена: ККМ не ответила или "
+                               "подключена другая ККМ")
+                    .arg(mark.numKkm));
+            texts << QStringLiteral("Прерванный Z-отчет ККМ %1 не сверен: ККМ не ответила или "
+                                    "подключена другая ККМ. Сверка повторится при следующем "
+                                    "входе.")
+                         .arg(mark.numKkm);
+        } else if (zDone) {
+            if (!recordZ(z))
+                continue;
+            log(QStringLiteral("Сверка Z-отчета ККМ %1 с ККМ: Z-отчет снят, документ %2 - "
+                               "записан; сверка итогов терминала, сводка продаж и отчет для "
+                               "ЧЕСТНОГО ЗНАКА после перезапуска не выполняются")
+                    .arg(mark.numKkm)
+                    .arg(z.lastDoc));
+            texts << QStringLiteral("Прерванный Z-отчет сверен с ККМ: Z-отчет снят, смена "
+                                    "закрыта в базе данных. Сверка итогов терминала и отчет для "
+                                    "ЧЕСТНОГО ЗНАКА не выполнялись.");
+        } else {
+            releaseMark(mark.numKkm);
+            log(QStringLiteral("Сверка Z-отчета ККМ %1 с ККМ: документа Z-отчета на ККМ нет, "
+                               "отметка снята")
+                    .arg(mark.numKkm));
+            texts << QStringLiteral("Прерванный Z-отчет сверен с ККМ: на ККМ нет документа "
+                                    "Z-отчета, смена в базе данных не закрыта. Снимите Z-отчет "
+                                    "еще раз.");
+        }
+    }
+    if (!texts.isEmpty())
+        m_prompt.message(Prompt::applicationTitle(), texts.join(u'\n'), Prompt::Icon::Information,
+                         Prompt::Ok, Prompt::Ok);
 }
 
 void KKMReports::afterReport(int tag, const KKMReportOptions &options)

@@ -51,6 +51,8 @@ struct KKMReportLinks
 // part way, the Z is remembered where it stopped and the next press of
 // "Z-отчет" carries it on from there instead of closing the register's shift
 // again: no shift record is closed twice and no boundary is inserted twice.
+// A committed mark (TBL_Z_REPORTING) fences the register's Z, so that a Z
+// whose process died before its record is settled at the next login.
 class KKMReports
 {
 public:
@@ -77,6 +79,14 @@ public:
     // Whether a Z report stopped part way and waits for the next press.
     bool zInterrupted() const { return m_z.has_value(); }
 
+    // Z reports of processes that are gone, cut off between the register's
+    // Z and its record: recorded with the register's values when it holds a
+    // document after the mark or its shift, open before the Z, is closed now
+    // (Atol v8 counts only receipts), else the mark is released; a register that
+    // does not answer, or another one, keeps the mark for the next login.
+    // The steps after the record are not redone. One message tells the outcome.
+    void reconcileZ(TKPObject *kkm);
+
     // Cash in (tag 2) or out (tag 3) of an amount the dialog accepted; the
     // movement is recorded in TBL_DOCS. True when done; failures are told.
     bool moveCash(TKPObject &kkm, int tag, Decimal<2> amount, const QString &subject, int userId);
@@ -99,13 +109,17 @@ private:
         int lastDoc = 0;
         Decimal<2> sumRegistration;
         QString kkmNumber;
+        QString markNumber; // the register number the mark was written under
         int userId = 0;
         bool extended = false;
         std::vector<SummaryRow> summary;
     };
 
     bool runZ(TKPObject &kkm, const KKMReportOptions &options);
-    void recordZ(ZState &z);
+    bool recordZ(ZState &z);
+    void writeMark(const QString &kkmNumber, int docBefore, bool shiftOpen,
+                   const KKMReportOptions &options);
+    void releaseMark(const QString &kkmNumber);
     void afterReport(int tag, const KKMReportOptions &options);
     void log(const QString &line) const;
     void tell(const QString &text, const QString &logLine) const;

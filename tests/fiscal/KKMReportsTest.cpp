@@ -171,9 +171,12 @@ TEST_F(KKMReportsTest, RegisterFailingAtEachStepOfAZ)
         int endWork;
     };
     const Case cases[] = {
-        {"StartWork", 1, 0, 0, 0, 0}, {"ZOtchet", 1, 0, 0, 0, 0},     {"GetLastDoc", 1, 0, 0, 0, 0},
-        {"CutCheck", 1, 1, 1, 0, 0},  {"PrintString", 3, 1, 1, 0, 0}, {"FeedDoc", 1, 1, 1, 0, 0},
-        {"EndWork", 1, 1, 1, 1, 0},   {"CutCheck", 2, 1, 1, 1, 1},
+        // GetLastDoc #1 is the mark's, before the Z; #2 the record's, after it
+        {"StartWork", 1, 0, 0, 0, 0}, {"GetLastDoc", 1, 0, 0, 0, 0},
+        {"ZOtchet", 1, 0, 0, 0, 0},   {"GetLastDoc", 2, 0, 0, 0, 0},
+        {"CutCheck", 1, 1, 1, 0, 0},  {"PrintString", 3, 1, 1, 0, 0},
+        {"FeedDoc", 1, 1, 1, 0, 0},   {"EndWork", 1, 1, 1, 1, 0},
+        {"CutCheck", 2, 1, 1, 1, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(
@@ -219,7 +222,11 @@ TEST_F(KKMReportsTest, RegisterFailingAtEachStepOfAZ)
         EXPECT_EQ(flagged(), c.flagged);
         EXPECT_EQ(kkm.count(QStringLiteral("EndWork")), c.endWork);
         EXPECT_EQ(localPasses, 0);
-        EXPECT_EQ(reports.zInterrupted(), c.closed == 1 || QByteArray(c.call) == "GetLastDoc");
+        const bool zTaken = c.closed == 1 || (QByteArray(c.call) == "GetLastDoc" && c.nth == 2);
+        EXPECT_EQ(reports.zInterrupted(), zTaken);
+        // the mark stays exactly while the register's Z waits for its record
+        EXPECT_EQ(s.scalar(QStringLiteral("SELECT COUNT(*) FROM TBL_Z_REPORTING")),
+                  zTaken && c.closed == 0 ? 1 : 0);
         ASSERT_EQ(env.prompt.messages().size(), 1u);
         EXPECT_TRUE(env.prompt.texts().first().startsWith(ECashError::noAnswer()));
 
@@ -233,6 +240,7 @@ TEST_F(KKMReportsTest, RegisterFailingAtEachStepOfAZ)
         EXPECT_EQ(localPasses, 1);
         EXPECT_EQ(kkm.count(QStringLiteral("EndWork")), c.endWork + 1);
         EXPECT_FALSE(reports.zInterrupted());
+        EXPECT_EQ(s.scalar(QStringLiteral("SELECT COUNT(*) FROM TBL_Z_REPORTING")), 0);
     }
 }
 
@@ -260,6 +268,118 @@ TEST_F(KKMReportsTest, DatabaseFailingAfterTheRegistersZ)
     EXPECT_EQ(closedShifts(), 1);
     EXPECT_EQ(boundaries(), 1);
     EXPECT_EQ(passes, 1);
+}
+
+// A till died after the register's Z and before its record (connection 0:
+// a process that is gone). The next login asks the register: a document
+// after the mark's is the Z, recorded with the register's values; the steps
+// after the record are not redone.
+TEST_F(KKMReportsTest, InterruptedZIsSettledWithTheRegisterAtTheNextLogin)
+{
+    struct Case
+    {
+        const char *name;
+        int lastDoc;
+        bool shiftOpen;
+        const char *number;
+        const char *failCall;
+        int closed;
+        int boundaries;
+        int marksLeft;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"Z printed", 41, false, "0001234567", nullptr, 1, 1, 0, "Z-отчет снят, смена закрыта"},
+        // Atol v8 numbers only receipts: the closed shift tells the Z
+        {"shift closed, no later document", 40, false, "0001234567", nullptr, 1, 1, 0,
+         "Z-отчет снят, смена закрыта"},
+        // a test register always shows document 0 and an open shift
+        {"no later document, shift open", 40, true, "0001234567", nullptr, 0, 0, 0,
+         "Снимите Z-отчет еще раз."},
+        {"another register", 41, false, "0009999999", nullptr, 0, 0, 1,
+         "Сверка повторится при следующем входе."},
+        {"register not answering", 41, false, "0001234567", "GetLastDoc", 0, 0, 1,
+         "Сверка повторится при следующем входе."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_env.prompt.clear();
+        m_kkm.calls.clear();
+        logLines.clear();
+        m_s.exec(QStringLiteral("DELETE FROM CHANGE_HISTORY"));
+        m_s.exec(QStringLiteral("DELETE FROM TBL_DOCS"));
+        openShiftRecord(QStringLiteral("0001234567"), 10);
+        const int sold = soldCheck(QStringLiteral("0001234567"), Money(100));
+        m_s.exec(QStringLiteral("INSERT INTO TBL_Z_REPORTING (NUM_KKM, DOC_BEFORE, SHIFT_OPEN, "
+                                "USER_ID, EXTENDED, CONNECTION_ID) VALUES ('0001234567', 40, 1, "
+                                "2, 1, 0)"));
+        m_kkm.lastDoc = c.lastDoc;
+        m_kkm.shiftOpen = c.shiftOpen;
+        m_kkm.number = QString::fromLatin1(c.number);
+        if (c.failCall)
+            m_kkm.failAt(QString::fromLatin1(c.failCall));
+
+        m_reports.reconcileZ(&m_kkm);
+        EXPECT_EQ(closedShifts(), c.closed);
+        EXPECT_EQ(boundaries(), c.boundaries);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM TBL_Z_REPORTING")), c.marksLeft);
+        if (c.closed == 1) {
+            EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM TBL_DOCS WHERE END_DOC_NUM = :N "
+                                            "AND DOC_SUM = 1234.5"),
+                             {{"N", int64_t(c.lastDoc)}}),
+                      1);
+            EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM CHANGE_HISTORY WHERE "
+                                            "LAST_CHECK = :ID AND USER_ID = 2"),
+                             {{"ID", int64_t(sold)}}),
+                      1);
+            EXPECT_EQ(logLines.filter(QStringLiteral("после перезапуска не выполняются")).size(),
+                      1);
+        }
+        // nothing is printed or closed again on the register
+        EXPECT_EQ(m_kkm.count(QStringLiteral("ZOtchet")), 0);
+        EXPECT_TRUE(m_kkm.printed.isEmpty());
+        EXPECT_EQ(passes, 0);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT SENDED_TO_HS FROM TBL_CHECK WHERE ID = :ID"),
+                         {{"ID", int64_t(sold)}}),
+                  0);
+        ASSERT_EQ(m_env.prompt.texts().size(), 1);
+        EXPECT_TRUE(m_env.prompt.texts().first().contains(QString::fromUtf8(c.message)))
+            << m_env.prompt.texts().first().toStdString();
+        m_s.exec(QStringLiteral("DELETE FROM TBL_Z_REPORTING"));
+    }
+    m_env.prompt.clear();
+    m_reports.reconcileZ(&m_kkm); // nothing left: no message
+    EXPECT_TRUE(m_env.prompt.messages().empty());
+}
+
+// A mark of a live connection belongs to a Z its process still carries on:
+// the login leaves it. After a reconnect the login settles it, and the
+// window's next press does not record the Z a second time.
+TEST_F(KKMReportsTest, ZSettledByTheLoginIsNotRecordedAgainByTheNextPress)
+{
+    openShiftRecord(m_kkm.number, 10);
+    m_att.executeImmediate(QStringLiteral("CREATE EXCEPTION E_TEST_REFUSED 'boundary refused'"));
+    m_att.executeImmediate(QStringLiteral("CREATE TRIGGER T_TEST_REFUSE FOR CHANGE_HISTORY "
+                                          "BEFORE INSERT AS BEGIN EXCEPTION E_TEST_REFUSED; END"));
+    EXPECT_FALSE(report(KKMReports::ZReport));
+    m_att.executeImmediate(QStringLiteral("DROP TRIGGER T_TEST_REFUSE"));
+    ASSERT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM TBL_Z_REPORTING")), 1);
+
+    m_env.prompt.clear();
+    m_reports.reconcileZ(&m_kkm); // this connection's own Z
+    EXPECT_TRUE(m_env.prompt.messages().empty());
+    EXPECT_EQ(boundaries(), 0);
+
+    m_s.exec(QStringLiteral("UPDATE TBL_Z_REPORTING SET CONNECTION_ID = 0")); // a reconnect
+    m_reports.reconcileZ(&m_kkm);
+    EXPECT_EQ(boundaries(), 1);
+    EXPECT_EQ(closedShifts(), 1);
+
+    EXPECT_TRUE(report(KKMReports::ZReport));
+    EXPECT_EQ(m_kkm.count(QStringLiteral("ZOtchet")), 1);
+    EXPECT_EQ(boundaries(), 1);
+    EXPECT_EQ(closedShifts(), 1);
+    EXPECT_EQ(logLines.filter(QStringLiteral("уже записан сверкой с ККМ")).size(), 1);
 }
 
 TEST_F(KKMReportsTest, CashMovementsAreRecordedWithBoundValues)

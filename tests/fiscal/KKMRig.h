@@ -54,10 +54,12 @@ public:
         return cash.toDouble();
     }
     QString GetKKMParams() override { return QStringLiteral("РН ККТ 0001"); }
+    bool SessionIsOpened() override { return shiftOpen; }
     void ZOtchet() override
     {
         hit("ZOtchet");
         ++lastDoc;
+        shiftOpen = false;
     }
     void XOtchet() override { hit("XOtchet"); }
     void SectionOtchet() override { hit("SectionOtchet"); }
@@ -87,6 +89,7 @@ public:
     QStringList calls;
     QStringList printed; // "alignment|text"
     int lastDoc = 40;
+    bool shiftOpen = true;
     QString number = QStringLiteral("0001234567");
     double registered = 1234.5;
     Decimal<2> cash = Decimal<2>(450);

@@ -49,6 +49,9 @@ const Step kSteps[] = {
     {"after-return-receipt", "return, after the return receipt",
      "recovered: returned, card refunded", "recovered: sold, card refunded"},
     {"z-report", "during the Z report", "recovered: sold, Z recorded"},
+    // the test register's Z leaves no document: the restart asks for it again
+    {"z-after-register", "Z report, after the register's Z before the record",
+     "recovered: sold, Z recorded", "recovered: sold"},
 };
 
 // Test names and failures show the kill point.
@@ -110,6 +113,10 @@ public:
             faults << QStringLiteral("a payment mark is left");
         if (s.scalar(QStringLiteral("SELECT COUNT(*) FROM TBL_CHECK_RETURNING")) != 0)
             faults << QStringLiteral("a return mark is left");
+        if (s.scalar(QStringLiteral("SELECT COUNT(*) FROM TBL_Z_REPORTING")) != 0)
+            faults << QStringLiteral("a Z report mark is left");
+        if (sim.contains(m_kind))
+            faults << compareZWithJournal(registers, s);
         faults << compareBalances(att, s);
 
         const int state = int(s.scalar(
@@ -207,6 +214,27 @@ private:
                           .arg(returnDocs)
                           .arg(returned);
         return faults.join(QStringLiteral("; "));
+    }
+
+    // One shift boundary per Z on the register, and no shift record left open
+    // after one.
+    QString compareZWithJournal(const SimRegisters &registers, StockTestDb &s)
+    {
+        const QFileInfo file(registers.journalPath(m_kind));
+        const SimJournal journal(file.absolutePath(), file.fileName());
+        int zDocs = 0;
+        for (const QJsonObject &d : journal.readAll())
+            zDocs += d.value(QStringLiteral("kind")).toString() == QLatin1String("closeShift");
+        const qint64 boundaries = s.scalar(QStringLiteral("SELECT COUNT(*) FROM CHANGE_HISTORY"));
+        if (boundaries != zDocs)
+            return QStringLiteral("%1 Z reports on the register, %2 boundaries")
+                .arg(zDocs)
+                .arg(boundaries);
+        if (zDocs > 0 &&
+            s.scalar(QStringLiteral("SELECT COUNT(*) FROM TBL_DOCS WHERE DOC_TYPE_ID = 1 AND "
+                                    "DOC_STATE_ID = 0")) != 0)
+            return QStringLiteral("the shift record is left open after the Z");
+        return QString();
     }
 
     // The balances the triggers kept: what the receipts less the sold checks

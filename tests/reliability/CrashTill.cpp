@@ -9,7 +9,8 @@
 //
 // point: "recover" (the start alone), "first-line", "before-print",
 // "after-print", "before-display", "return-after-refund",
-// "after-return-receipt", "z-report" or "none" (the whole scenario). The sold check's id goes to stdout as soon as
+// "after-return-receipt", "z-report", "z-after-register" or "none" (the whole
+// scenario). The sold check's id goes to stdout as soon as
 // it is known. Exit code 0: done, 1: the scenario failed, 2: bad arguments,
 // 3: the start failed.
 
@@ -53,6 +54,7 @@ const QStringList kPoints = {
     QStringLiteral("z-report"),
     QStringLiteral("none"),
     QStringLiteral("after-return-receipt"),
+    QStringLiteral("z-after-register"),
 };
 
 // The till's host; the customer display is where "after the record" ends.
@@ -222,10 +224,15 @@ int main(int argc, char **argv)
             if (!ret.run(checkId, rs))
                 return 1;
         }
-        if (at("z-report")) {
+        if (at("z-report") || at("z-after-register")) {
             KKMReportLinks links;
             // the register's Z and its record are done; the day of the terminal is next
             links.terminalSettlement = [] { die(); };
+            links.log = [&at](const QString &line) {
+                // the register's shift is closed; its record in the database is next
+                if (at("z-after-register") && line == QStringLiteral("Z-отчет на ККМ снят"))
+                    die();
+            };
             KKMReports reports(att, prompt, links);
             KKMReportOptions options;
             options.userId = 1;
