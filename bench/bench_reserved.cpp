@@ -1,6 +1,7 @@
 // The lists of the sale: the deferred checks with the lines of the first one,
 // and the sold-checks list of the busiest day with the lines of its newest
-// check, as the windows open them.
+// check, as the windows open them: on the demo data as made, and again with
+// a month of 60,000 checks added (about 2,000 a day, 1,200 of them deferred).
 //
 // The data: CASH_BENCH_DATA names a folder holding stock_<N>.fdb files made
 // by `cash-admin demo-data --lots N` (its checks: N/10, at most 60,000, over
@@ -18,22 +19,26 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 
 namespace {
 
 struct Lists
 {
     int lots = 0;
+    const char *suffix = "";
     QTemporaryDir dir;
     fb::Attachment att;
     QDate busiestDay;
     int checksThatDay = 0;
 
-    bool open(const QString &source)
+    bool open(const QString &source, int addedChecks)
     {
         att = BenchData::attachCopy(dir, source);
         if (!att.isConnected())
             return false;
+        if (addedChecks > 0)
+            BenchData::checks(att, addedChecks, 30, QDate(2026, 11, 30));
         fb::Transaction tr = att.startTransaction();
         fb::Statement st(att, tr,
                          QStringLiteral("SELECT FIRST 1 CAST(DT_CLOSED AS DATE), COUNT(*) FROM "
@@ -49,9 +54,9 @@ struct Lists
     }
 };
 
-void add(const char *name, int n, std::function<void(benchmark::State &)> body)
+void add(const std::string &name, int n, std::function<void(benchmark::State &)> body)
 {
-    benchmark::RegisterBenchmark(name,
+    benchmark::RegisterBenchmark(name.c_str(),
                                  [body](benchmark::State &state) {
                                      try {
                                          body(state);
@@ -67,7 +72,7 @@ void add(const char *name, int n, std::function<void(benchmark::State &)> body)
 
 void registerAll(Lists &l)
 {
-    add("BM_ReservedListOpen", l.lots, [&l](benchmark::State &state) {
+    add(std::string("BM_ReservedListOpen") + l.suffix, l.lots, [&l](benchmark::State &state) {
         ReservedList list(l.att);
         size_t rows = 0;
         for (auto _ : state) {
@@ -78,7 +83,7 @@ void registerAll(Lists &l)
         }
         state.counters["checks"] = double(rows);
     });
-    add("BM_ChekListDayOpen", l.lots, [&l](benchmark::State &state) {
+    add(std::string("BM_ChekListDayOpen") + l.suffix, l.lots, [&l](benchmark::State &state) {
         ChekList list(l.att);
         ChekListConditions c;
         c.storageId = 1;
@@ -102,12 +107,15 @@ int main(int argc, char **argv)
 {
     std::map<int, std::unique_ptr<Lists>> all;
     return BenchData::run(argc, argv, "bench_reserved", [&](int size, const QString &file) {
-        auto lists = std::make_unique<Lists>();
-        lists->lots = size;
-        if (!lists->open(file))
-            return false;
-        registerAll(*lists);
-        all.emplace(size, std::move(lists));
+        for (const int added : {0, 60000}) {
+            auto lists = std::make_unique<Lists>();
+            lists->lots = size;
+            lists->suffix = added > 0 ? "_Month60k" : "";
+            if (!lists->open(file, added))
+                return false;
+            registerAll(*lists);
+            all.emplace(size * 10 + (added > 0 ? 1 : 0), std::move(lists));
+        }
         return true;
     });
 }
