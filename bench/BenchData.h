@@ -45,8 +45,9 @@ fb::Attachment attachCopy(const QTemporaryDir &dir, const QString &source);
 int checks(fb::Attachment &att, int count, int days, const QDate &lastDay);
 
 // Adds `names` trade names with server ids from `firstId`, each received
-// once in a posted invoice of storage 1 (half of them sold out), for the
-// goods catalog. Returns the number of catalog lines written.
+// once in a posted invoice of storage 1 (half of them sold out) from one of
+// 2,000 makers (server ids from `firstId` too), for the goods catalog.
+// Returns the number of catalog lines written.
 int addCatalog(fb::Attachment &att, int names, int firstId);
 
 // Adds one goods item (trade name `tradeNameId`) with `movements` rows of

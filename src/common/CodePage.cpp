@@ -126,6 +126,11 @@ std::unique_ptr<SingleByteDecoder> SingleByteDecoder::make(const char *encoding)
             e.size = static_cast<unsigned char>(size);
         }
     }
+    for (size_t b = 0; b < 256 && singleByte; ++b) {
+        const Entry &e = decoder->m_table[b];
+        const QString c = QString::fromUtf8(e.bytes, e.size);
+        decoder->m_utf16[b] = c.size() == 1 ? c.at(0).unicode() : u'\uFFFD';
+    }
     iconv_close(cd);
     if (!singleByte)
         return nullptr;
@@ -167,6 +172,15 @@ void SingleByteDecoder::appendUtf8(const char *bytes, qsizetype size, QByteArray
         out.append(e.bytes, e.size);
         ++i;
     }
+}
+
+QString SingleByteDecoder::toString(const char *bytes, qsizetype size) const
+{
+    QString out(size, Qt::Uninitialized);
+    char16_t *dst = reinterpret_cast<char16_t *>(out.data());
+    for (qsizetype i = 0; i < size; ++i)
+        dst[i] = m_utf16[static_cast<unsigned char>(bytes[i])];
+    return out;
 }
 
 } // namespace CodePage

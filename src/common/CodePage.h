@@ -21,9 +21,9 @@ QString fromCp866(const QByteArray &bytes);
 bool encode(const QString &text, const char *encoding, QByteArray *out);
 bool decode(const QByteArray &bytes, const char *encoding, QString *out);
 
-// Text of a single-byte code page appended as UTF-8 through a table made once
-// per code page, for large amounts of short texts (the exchange uploads):
-// the same bytes as decode() and toUtf8(), without iconv or QString per text.
+// Text of a single-byte code page decoded through tables made once per code
+// page, for large amounts of short texts (query results, the exchange
+// uploads): the same text as decode(), without opening iconv per text.
 class SingleByteDecoder
 {
 public:
@@ -32,6 +32,7 @@ public:
     static const SingleByteDecoder *forEncoding(const char *encoding);
 
     void appendUtf8(const char *bytes, qsizetype size, QByteArray &out) const;
+    QString toString(const char *bytes, qsizetype size) const;
 
 private:
     struct Entry
@@ -40,6 +41,7 @@ private:
         unsigned char size = 0;
     };
     std::array<Entry, 256> m_table{};
+    std::array<char16_t, 256> m_utf16{};
     bool m_asciiAsIs = false;
     static std::unique_ptr<SingleByteDecoder> make(const char *encoding);
 };

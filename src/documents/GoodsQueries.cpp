@@ -1,6 +1,10 @@
 #include "GoodsQueries.h"
 
+#include <QHash>
+
 #include <algorithm>
+#include <cstdint>
+#include <numeric>
 #include <tuple>
 
 namespace GoodsQueries {
@@ -24,18 +28,37 @@ QString errorText(const std::exception &e)
     return QString::fromLocal8Bit(e.what());
 }
 
+namespace {
+
+void eachRow(fb::Attachment &att, fb::Transaction &tr, const Query &query,
+             const std::function<void(const fb::Row &)> &onRow)
+{
+    fb::Statement st(att, tr, query.sql);
+    for (const auto &[name, value] : query.values)
+        st.bind(name, value);
+    while (st.next())
+        onRow(st.row());
+    st.close();
+}
+
+// Every row of a name table (server id, name) that has a server id.
+QHash<int, QString> namesById(fb::Attachment &att, fb::Transaction &tr, const QString &sql)
+{
+    QHash<int, QString> names;
+    eachRow(att, tr, {sql, {}}, [&names](const fb::Row &r) {
+        if (!r.isNull(0))
+            names.insert(r.toInt(0), r.toString(1));
+    });
+    return names;
+}
+
+} // namespace
+
 void forEachRow(fb::Attachment &att, const Query &query,
                 const std::function<void(const fb::Row &)> &onRow)
 {
     fb::Transaction tr = att.startTransaction();
-    {
-        fb::Statement st(att, tr, query.sql);
-        for (const auto &[name, value] : query.values)
-            st.bind(name, value);
-        while (st.next())
-            onRow(st.row());
-        st.close();
-    }
+    eachRow(att, tr, query, onRow);
     tr.commit();
 }
 
@@ -44,9 +67,16 @@ Query catalog(const CatalogFilter &filter)
     // Grouped by the ids alone and named afterwards: sorting a hundred
     // thousand rows with their long names spills Firebird's sort to disk.
     // The rows are ordered by name on this side (loadCatalog).
+    const QString name = filter.name.trimmed();
     Query q;
-    q.sql = QStringLiteral(
-        "SELECT G.TRADE_NAME_ID, G.FABR_NAME_ID, G.PACK, TN.TRADE_NAME, FN.FABR_NAME, "
+    // Without a name filter the rows are about every name there is: the name
+    // columns stay empty and loadCatalog reads the two name tables whole,
+    // which costs a fraction of looking a hundred thousand names up one by
+    // one. A filtered catalog is small and names its rows here.
+    q.sql = QStringLiteral("SELECT G.TRADE_NAME_ID, G.FABR_NAME_ID, G.PACK, ");
+    q.sql += name.isEmpty() ? QStringLiteral("CAST(NULL AS VARCHAR(1)), CAST(NULL AS VARCHAR(1)), ")
+                            : QStringLiteral("TN.TRADE_NAME, FN.FABR_NAME, ");
+    q.sql += QStringLiteral(
         "G.QNT, G.QNT_BALANCE, G.QNT_RESERVED, G.MIN_PRICE_DISTR, G.MAX_PRICE_DISTR, "
         "G.MIN_PRICE_ROZN, G.MAX_PRICE_ROZN, G.FIRST_DATE, G.LAST_DATE, G.CNT FROM ("
         "SELECT PDL.TRADE_NAME_ID, PDL.FABR_NAME_ID, "
@@ -61,7 +91,6 @@ Query catalog(const CatalogFilter &filter)
     // are empty and made Firebird read every line and look its document up.
     // Without a name the few documents lead to their lines; with a name the
     // matching names lead to their lines through the goods index.
-    const QString name = filter.name.trimmed();
     if (name.isEmpty())
         q.sql += QStringLiteral("FROM TBL_PRIHOD_DOC PD "
                                 "JOIN TBL_PRIHOD_DOC_LINES PDL ON PDL.PRIHOD_DOC_ID = PD.ID + 0 ");
@@ -78,21 +107,24 @@ Query catalog(const CatalogFilter &filter)
     q.sql += QStringLiteral(" GROUP BY 1, 2, 3");
     if (filter.onBalance)
         q.sql += QStringLiteral(" HAVING (SUM(PDL.QNT_BALANCE) + SUM(PDL.QNT_RESERVED)) > 0");
-    q.sql += QStringLiteral(") G LEFT JOIN TBL_TRADE_NAME TN ON TN.SERVER_ID = G.TRADE_NAME_ID "
-                            "LEFT JOIN TBL_FABR_NAME FN ON FN.SERVER_ID = G.FABR_NAME_ID");
+    q.sql += QStringLiteral(") G");
+    if (!name.isEmpty())
+        q.sql += QStringLiteral(" LEFT JOIN TBL_TRADE_NAME TN ON TN.SERVER_ID = G.TRADE_NAME_ID "
+                                "LEFT JOIN TBL_FABR_NAME FN ON FN.SERVER_ID = G.FABR_NAME_ID");
     return q;
 }
 
 std::vector<CatalogRow> loadCatalog(fb::Attachment &att, const CatalogFilter &filter)
 {
     std::vector<CatalogRow> rows;
-    forEachRow(att, catalog(filter), [&rows](const fb::Row &r) {
+    const bool named = !filter.name.trimmed().isEmpty();
+    fb::Transaction tr = att.startReadTransaction();
+    eachRow(att, tr, catalog(filter), [&rows](const fb::Row &r) {
         CatalogRow c;
         c.tradeNameId = r.toInt(0);
         c.fabrNameId = r.toInt(1);
         c.pack = std::max(r.toInt(2), 1);
-        c.tradeName =
-            c.pack > 1 ? QStringLiteral("(1/%1) %2").arg(c.pack).arg(r.toString(3)) : r.toString(3);
+        c.tradeName = r.toString(3);
         c.fabrName = r.toString(4);
         c.qnt = r.toDecimal<4>(5);
         c.balance = r.toDecimal<4>(6);
@@ -106,14 +138,40 @@ std::vector<CatalogRow> loadCatalog(fb::Attachment &att, const CatalogFilter &fi
         c.count = r.toInt(14);
         rows.push_back(std::move(c));
     });
-    std::sort(rows.begin(), rows.end(), [](const CatalogRow &a, const CatalogRow &b) {
+    if (!named && !rows.empty()) {
+        const QHash<int, QString> tradeNames = namesById(
+            att, tr, QStringLiteral("SELECT SERVER_ID, TRADE_NAME FROM TBL_TRADE_NAME"));
+        const QHash<int, QString> makers =
+            namesById(att, tr, QStringLiteral("SELECT SERVER_ID, FABR_NAME FROM TBL_FABR_NAME"));
+        for (CatalogRow &c : rows) {
+            c.tradeName = tradeNames.value(c.tradeNameId);
+            c.fabrName = makers.value(c.fabrNameId);
+        }
+    }
+    tr.commit();
+    for (CatalogRow &c : rows) {
+        if (c.pack > 1)
+            c.tradeName = QStringLiteral("(1/%1) %2").arg(c.pack).arg(c.tradeName);
+    }
+    // Sorted through an order of positions: moving whole rows costs more
+    // than comparing their names.
+    std::vector<uint32_t> order(rows.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [&rows](uint32_t x, uint32_t y) {
+        const CatalogRow &a = rows[x];
+        const CatalogRow &b = rows[y];
         if (const int c = a.tradeName.compare(b.tradeName))
             return c < 0;
         if (const int c = a.fabrName.compare(b.fabrName))
             return c < 0;
-        return std::pair(a.tradeNameId, a.fabrNameId) < std::pair(b.tradeNameId, b.fabrNameId);
+        return std::tuple(a.tradeNameId, a.fabrNameId, a.pack)
+               < std::tuple(b.tradeNameId, b.fabrNameId, b.pack);
     });
-    return rows;
+    std::vector<CatalogRow> sorted;
+    sorted.reserve(rows.size());
+    for (const uint32_t i : order)
+        sorted.push_back(std::move(rows[i]));
+    return sorted;
 }
 
 Query sales(const SalesFilter &filter)

@@ -19,6 +19,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <optional>
+#include <tuple>
+
 namespace {
 
 const char kWindowClass[] = "TfrmTovars";
@@ -205,8 +208,11 @@ void TfrmTovars::LoadKartoteka()
     // A part batch row shares the ids of its item: the packaging tells them apart.
     const QModelIndex before = DBGridEhKartoteka->currentIndex();
     const int keys = m_kartoteka->columnCount();
-    const GoodsRowsModel::Row keep =
-        before.isValid() ? m_kartoteka->row(before.row()).mid(keys) : GoodsRowsModel::Row();
+    std::optional<std::tuple<int, int, int>> keep;
+    if (before.isValid()) {
+        const GoodsRowsModel::Row &r = m_kartoteka->row(before.row());
+        keep.emplace(r.value(keys).toInt(), r.value(keys + 1).toInt(), r.value(keys + 2).toInt());
+    }
     GoodsQueries::CatalogFilter f;
     f.name = edtFindKartoteka->text();
     f.onBalance = cbOnBalance->isChecked();
@@ -228,10 +234,10 @@ void TfrmTovars::LoadKartoteka()
                        N::number(r.maxPriceDistr), N::number(r.minPriceRozn),
                        N::number(r.maxPriceRozn), r.firstDate, r.lastDate, r.count, r.tradeNameId,
                        r.fabrNameId, r.pack});
-        const GoodsRowsModel::Row key = out.back().mid(keys);
-        if (current < 0 && key == keep)
+        if (keep && current < 0 && std::tuple(r.tradeNameId, r.fabrNameId, r.pack) == *keep)
             current = int(out.size()) - 1;
-        if (sameItem < 0 && !keep.isEmpty() && key.mid(0, 2) == keep.mid(0, 2))
+        if (keep && sameItem < 0 && r.tradeNameId == std::get<0>(*keep)
+            && r.fabrNameId == std::get<1>(*keep))
             sameItem = int(out.size()) - 1;
     }
     if (current < 0)

@@ -24,7 +24,7 @@ TEST(CodePage, MissingCharactersBecomeQuestionMarks)
     EXPECT_FALSE(CodePage::decode("abc", "NO-SUCH-CODEPAGE", &out));
 }
 
-// The table decoder gives the bytes of decode() and toUtf8() for every byte of
+// The table decoder gives the text of decode() (and its toUtf8()) for every byte of
 // each single-byte code page the connection may use (undefined bytes too), in
 // runs of ASCII and mixed; it refuses UTF-8 and unknown names.
 TEST(CodePage, SingleByteDecoderMatchesIconv)
@@ -45,6 +45,7 @@ TEST(CodePage, SingleByteDecoderMatchesIconv)
             QByteArray out = "kept|";
             decoder->appendUtf8(text.constData(), text.size(), out);
             EXPECT_EQ(out, "kept|" + viaIconv.toUtf8());
+            EXPECT_EQ(decoder->toString(text.constData(), text.size()), viaIconv);
         }
     }
     EXPECT_EQ(CodePage::SingleByteDecoder::forEncoding("UTF-8"), nullptr);

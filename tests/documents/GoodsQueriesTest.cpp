@@ -97,7 +97,8 @@ TEST_F(GoodsQueriesTest, CatalogListsAnItemOnceAndHidesItOnlyWhenNothingIsLeft)
 }
 
 // The name filter is trimmed and ignores case; part batches are a row of
-// their own named "(1/N) "; batches of unposted documents are not there.
+// their own named "(1/N) "; batches of unposted documents are not there; a
+// batch whose name or maker the catalogue lacks is listed without it.
 TEST_F(GoodsQueriesTest, CatalogFilterAndRows)
 {
     const int doc = g.document(QDate(2024, 3, 1));
@@ -105,6 +106,8 @@ TEST_F(GoodsQueriesTest, CatalogFilterAndRows)
     g.lot(doc, 101, Quantity(4), {}, 201, 10);
     g.lot(doc, 101, Quantity(1), {}, 202);
     g.lot(doc, 102, Quantity(1));
+    g.lot(doc, 102, Quantity(3), {}, 299); // no such maker
+    g.lot(doc, 199, Quantity(6));          // no such name
     g.lot(g.document(QDate(2024, 3, 2), 1, 0, 0), 102, Quantity(7)); // not posted
 
     struct Case
@@ -114,11 +117,11 @@ TEST_F(GoodsQueriesTest, CatalogFilterAndRows)
     };
     const Case cases[] = {
         {QString(),
-         {"(1/10) Аспирин / Байер / 4", "Аспирин / Байер / 2", "Аспирин / Другой / 1",
-          "Бинт / Байер / 1"}},
+         {" / Байер / 6", "(1/10) Аспирин / Байер / 4", "Аспирин / Байер / 2",
+          "Аспирин / Другой / 1", "Бинт /  / 3", "Бинт / Байер / 1"}},
         {QStringLiteral("  аСПИР  "),
          {"(1/10) Аспирин / Байер / 4", "Аспирин / Байер / 2", "Аспирин / Другой / 1"}},
-        {QStringLiteral("инт"), {"Бинт / Байер / 1"}},
+        {QStringLiteral("инт"), {"Бинт /  / 3", "Бинт / Байер / 1"}},
         {QStringLiteral("100%'; DROP TABLE TBL_TRADE_NAME; --"), {}},
     };
     for (const Case &c : cases) {

@@ -298,6 +298,7 @@ private:
     void buildInput();
     void fetchColumns();
     QString decodeText(const QByteArray &bytes, unsigned charsetId) const;
+    QString decodeText(const char *bytes, qsizetype size, unsigned charsetId) const;
     QByteArray readBlob(const unsigned char *blobId) const;
     const CodePage::SingleByteDecoder *textDecoder() const;
 

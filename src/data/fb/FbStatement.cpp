@@ -499,6 +499,17 @@ QByteArray Statement::readBlob(const unsigned char *blobId) const
     return out;
 }
 
+QString Statement::decodeText(const char *bytes, qsizetype size, unsigned charsetId) const
+{
+    // A single-byte connection decodes through its table: opening iconv for
+    // every text of a large result costs more than the engine's fetch.
+    if (charsetId != kCharsetOctets) {
+        if (const CodePage::SingleByteDecoder *decoder = textDecoder())
+            return decoder->toString(bytes, size);
+    }
+    return decodeText(QByteArray(bytes, size), charsetId);
+}
+
 QString Statement::decodeText(const QByteArray &bytes, unsigned charsetId) const
 {
     if (charsetId == kCharsetOctets)
@@ -595,20 +606,17 @@ Value Row::value(int index) const
         std::memcpy(&ts, p, sizeof ts);
         return QDateTime(decodeDate(ts.timestamp_date), decodeTime(ts.timestamp_time));
     }
-    case SQL_TEXT: {
-        const QByteArray bytes(reinterpret_cast<const char *>(p), int(c.length));
-        return m_st->decodeText(bytes, c.charSet);
-    }
+    case SQL_TEXT:
+        return m_st->decodeText(reinterpret_cast<const char *>(p), c.length, c.charSet);
     case SQL_VARYING: {
         unsigned short len;
         std::memcpy(&len, p, sizeof len);
-        const QByteArray bytes(reinterpret_cast<const char *>(p + sizeof len), len);
-        return m_st->decodeText(bytes, c.charSet);
+        return m_st->decodeText(reinterpret_cast<const char *>(p + sizeof len), len, c.charSet);
     }
     case SQL_BLOB: {
         const QByteArray bytes = m_st->readBlob(p);
         if (c.subType == 1)
-            return m_st->decodeText(bytes, c.charSet);
+            return m_st->decodeText(bytes.constData(), bytes.size(), c.charSet);
         return Blob{bytes};
     }
     default:
@@ -655,6 +663,10 @@ bool Row::appendInteger(int index, QByteArray &out) const
 
 ScaledInt Row::toScaled(int index) const
 {
+    const auto &c = m_st->m_columns.at(size_t(index));
+    int64_t raw = 0;
+    if (readInteger(c, m_st->m_outBuf.data() + c.offset, &raw))
+        return isNull(index) ? ScaledInt{0, 0} : ScaledInt{raw, c.scale};
     const Value v = value(index);
     if (auto *s = std::get_if<ScaledInt>(&v))
         return *s;
