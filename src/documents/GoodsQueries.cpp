@@ -3,8 +3,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <cstdint>
-#include <numeric>
 #include <tuple>
 
 namespace GoodsQueries {
@@ -153,13 +151,7 @@ std::vector<CatalogRow> loadCatalog(fb::Attachment &att, const CatalogFilter &fi
         if (c.pack > 1)
             c.tradeName = QStringLiteral("(1/%1) %2").arg(c.pack).arg(c.tradeName);
     }
-    // Sorted through an order of positions: moving whole rows costs more
-    // than comparing their names.
-    std::vector<uint32_t> order(rows.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(), [&rows](uint32_t x, uint32_t y) {
-        const CatalogRow &a = rows[x];
-        const CatalogRow &b = rows[y];
+    std::sort(rows.begin(), rows.end(), [](const CatalogRow &a, const CatalogRow &b) {
         if (const int c = a.tradeName.compare(b.tradeName))
             return c < 0;
         if (const int c = a.fabrName.compare(b.fabrName))
@@ -167,11 +159,7 @@ std::vector<CatalogRow> loadCatalog(fb::Attachment &att, const CatalogFilter &fi
         return std::tuple(a.tradeNameId, a.fabrNameId, a.pack)
                < std::tuple(b.tradeNameId, b.fabrNameId, b.pack);
     });
-    std::vector<CatalogRow> sorted;
-    sorted.reserve(rows.size());
-    for (const uint32_t i : order)
-        sorted.push_back(std::move(rows[i]));
-    return sorted;
+    return rows;
 }
 
 Query sales(const SalesFilter &filter)
